@@ -1,0 +1,143 @@
+// Lists of values as parsers produce them: atoms (words and numbers) and
+// nested lists, with readers that convert an element and step past it.
+//
+// Storage is flat. A ParameterStore holds one copy of the text and a vector of
+// Parameter elements laid out in pre-order: a nested list is one element
+// followed by the elements of its subtree, and its `span` says how many
+// elements that subtree takes (itself included), so stepping to the next
+// sibling is one addition. A ParameterList is a view of one list's elements;
+// it stays valid while its store is neither changed nor destroyed.
+#ifndef KELVANE_PARAMETERLIST_H_
+#define KELVANE_PARAMETERLIST_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tesk/vector.h"
+
+namespace kelvane {
+
+struct Parameter {
+  static constexpr uint32_t kList = 0xffffffffu;
+
+  uint32_t offset;  // atom: first byte in the store's text
+  uint32_t length;  // atom: number of bytes; kList for a nested list
+  uint32_t span;    // elements of this subtree, itself included (1 for an atom)
+
+  bool IsList() const { return length == kList; }
+};
+
+class ParameterList {
+ public:
+  /// Forward iterator over the elements of one list (not into nested lists).
+  class const_iterator {
+   public:
+    const_iterator() = default;
+    explicit const_iterator(const Parameter* p) : mP(p) {}
+    const Parameter& operator*() const { return *mP; }
+    const Parameter* operator->() const { return mP; }
+    const_iterator& operator++() {
+      mP += mP->span;
+      return *this;
+    }
+    const_iterator operator++(int) {
+      const_iterator old = *this;
+      ++*this;
+      return old;
+    }
+    bool operator==(const const_iterator& o) const { return mP == o.mP; }
+    bool operator!=(const const_iterator& o) const { return mP != o.mP; }
+
+   private:
+    const Parameter* mP = nullptr;
+  };
+
+  /// An empty list.
+  ParameterList() = default;
+  /// The elements [first, last) of a store whose text starts at `text`.
+  ParameterList(const Parameter* first, const Parameter* last, const char* text)
+      : mFirst(first), mLast(last), mText(text) {}
+
+  const_iterator begin() const { return const_iterator(mFirst); }
+  const_iterator end() const { return const_iterator(mLast); }
+  bool IsEmpty() const { return mFirst == mLast; }
+  /// Number of elements of this list (nested lists count as one); O(n).
+  size_t GetSize() const;
+
+  /// The elements of the nested list at `it`; an empty list if `it` is an atom.
+  ParameterList GetNested(const_iterator it) const;
+  /// The bytes of the atom at `it`; empty for a nested list.
+  std::string_view GetAtom(const_iterator it) const;
+
+  // Value readers. Each converts the element at `it` and steps past it,
+  // returning true; at the end of the list or when the element cannot be
+  // converted it returns false and leaves both `it` and `value` unchanged.
+  // Numbers are read without the locale, and the whole atom must be the number.
+
+  /// Any atom, as its bytes.
+  bool AdvanceValue(const_iterator& it, std::string& value) const;
+  bool AdvanceValue(const_iterator& it, std::string_view& value) const;
+  /// A finite float ("12", "-0.5", "1e-3"); out-of-range, "nan" and "inf" fail.
+  bool AdvanceValue(const_iterator& it, float& value) const;
+  /// Decimal digits only, within range; a sign or a fraction fails.
+  bool AdvanceValue(const_iterator& it, unsigned int& value) const;
+  /// Three consecutive float atoms as x, y, z; all three or nothing.
+  bool AdvanceValue(const_iterator& it, tesk::Vector3f& value) const;
+
+  /// Like AdvanceValue on a copy of `it`.
+  template <class T>
+  bool GetValue(const const_iterator& it, T& value) const {
+    const_iterator copy = it;
+    return AdvanceValue(copy, value);
+  }
+
+  /// The elements written back as text, nested lists in brackets, separated
+  /// by one blank: "time 0" for the inside of (time 0).
+  std::string ToString() const;
+
+ private:
+  const Parameter* mFirst = nullptr;
+  const Parameter* mLast = nullptr;
+  const char* mText = nullptr;
+};
+
+/// Owner of one text copy and its flattened elements; reusable without new
+/// allocations once its capacity has grown to the largest input.
+class ParameterStore {
+ public:
+  /// Forgets text and elements, keeping the capacity.
+  void Clear();
+  /// Replaces the text with a copy of [data, data + size); atoms refer to it
+  /// by offset. Clears the elements.
+  void AssignText(const char* data, size_t size);
+  const std::string& GetText() const { return mText; }
+
+  /// Appends an atom for the text bytes [offset, offset + length).
+  void AddAtom(uint32_t offset, uint32_t length);
+  /// Appends `word` to the text and an atom for it (builds lists by hand).
+  void AddWord(std::string_view word);
+  /// Appends a nested list element; its contents are the elements added
+  /// until CloseList with the returned index.
+  uint32_t OpenList();
+  void CloseList(uint32_t index);
+  /// Number of elements stored.
+  uint32_t Size() const { return static_cast<uint32_t>(mElements.size()); }
+
+  // Views; they stay valid until the store is changed.
+  /// Elements [first, last) as one list (indices as Size() counts them).
+  ParameterList GetList(uint32_t first, uint32_t last) const;
+  /// The contents of the list element at `index`.
+  ParameterList GetNested(uint32_t index) const;
+  /// All top-level elements.
+  ParameterList GetRoot() const { return GetList(0, Size()); }
+
+ private:
+  std::string mText;
+  std::vector<Parameter> mElements;
+};
+
+}  // namespace kelvane
+
+#endif  // KELVANE_PARAMETERLIST_H_

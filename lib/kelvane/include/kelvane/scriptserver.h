@@ -1,0 +1,58 @@
+// Runs Ruby init scripts (embedded mruby) that build the scene.
+//
+// A script sees these functions on its top level:
+//   new(class_name, path)     create a node by class name and link it at path
+//                             (missing folders are made); true on success
+//   exists?(path)             true if a node is at path
+//   log(target, *priorities)  attach 'stdout', 'stderr' or a file path (opened
+//                             for appending) to the log for the priorities
+//                             given as :debug, :normal, :warning, :error, :all
+//   log_off                   detach every log stream
+// A script error is written to the log at error priority with file and line;
+// nodes created before it stay.
+#ifndef KELVANE_SCRIPTSERVER_H_
+#define KELVANE_SCRIPTSERVER_H_
+
+#include <string>
+
+#include <boost/weak_ptr.hpp>
+
+namespace kelvane {
+
+class Core;
+
+enum EInitScriptType {
+  /// relPath under the working directory, then relPath beside the program.
+  IS_COMMON = 0,
+  /// First the per-user directory ($HOME/<dot name>/), then as IS_COMMON.
+  IS_USERLOCAL = 1,
+};
+
+class ScriptServer {
+ public:
+  explicit ScriptServer(const boost::weak_ptr<Core>& core);
+  ~ScriptServer();
+
+  /// The per-user directory name under $HOME, for example ".vornhal".
+  void SetDotName(const std::string& dotName) { mDotName = dotName; }
+  const std::string& GetDotName() const { return mDotName; }
+
+  /// Finds `fileName` in the places `type` names and runs the first found.
+  /// False when none exists or the script raised an error.
+  bool RunInitScript(const std::string& fileName, const std::string& relPath, EInitScriptType type);
+  /// The path RunInitScript would run, empty if none exists.
+  std::string LocateInitScript(const std::string& fileName, const std::string& relPath,
+                               EInitScriptType type) const;
+  /// Runs the script file at `path`; false if it cannot be read or raised.
+  bool Run(const std::string& path);
+  /// Runs Ruby source; `name` stands for the file name in error lines.
+  bool Eval(const std::string& code, const std::string& name = "(eval)");
+
+ private:
+  boost::weak_ptr<Core> mCore;
+  std::string mDotName;
+};
+
+}  // namespace kelvane
+
+#endif  // KELVANE_SCRIPTSERVER_H_
