@@ -21,7 +21,9 @@ class Core : public boost::enable_shared_from_this<Core> {
   ~Core();
 
   /// Builds the tree root, the "/classes" folder and the servers. Must be
-  /// called once, right after the core is owned by a shared pointer.
+  /// called once, right after the core is owned by a shared pointer. The log
+  /// server starts with standard error attached for errors, so that a start
+  /// that fails before any script routed the log is not silent.
   void Construct();
   /// Unlinks the whole tree (every node gets OnUnlink) so that nodes holding
   /// each other release their references. Safe to call twice.

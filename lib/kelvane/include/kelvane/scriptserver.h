@@ -2,14 +2,18 @@
 //
 // A script sees these functions on its top level:
 //   new(class_name, path)     create a node by class name and link it at path
-//                             (missing folders are made); true on success
+//                             (missing folders are made); true on success,
+//                             false with an error line on the log
 //   exists?(path)             true if a node is at path
 //   log(target, *priorities)  attach 'stdout', 'stderr' or a file path (opened
 //                             for appending) to the log for the priorities
 //                             given as :debug, :normal, :warning, :error, :all
+//                             (none given: all); 'stdout' or 'stderr' given
+//                             again gets the new priorities
 //   log_off                   detach every log stream
-// A script error is written to the log at error priority with file and line;
-// nodes created before it stay.
+// A script error (syntax or runtime) is written to the log at error priority
+// as "ERROR: (ScriptServer) file:line: message"; nodes created before it
+// stay. Each run gets a fresh interpreter, closed when the script ends.
 #ifndef KELVANE_SCRIPTSERVER_H_
 #define KELVANE_SCRIPTSERVER_H_
 
@@ -38,7 +42,8 @@ class ScriptServer {
   const std::string& GetDotName() const { return mDotName; }
 
   /// Finds `fileName` in the places `type` names and runs the first found.
-  /// False when none exists or the script raised an error.
+  /// False when none exists (an error line names every place tried) or the
+  /// script raised an error.
   bool RunInitScript(const std::string& fileName, const std::string& relPath, EInitScriptType type);
   /// The path RunInitScript would run, empty if none exists.
   std::string LocateInitScript(const std::string& fileName, const std::string& relPath,

@@ -1,0 +1,133 @@
+// Node classes for the framework's tests.
+#ifndef KELVANE_TESTS_TEST_CLASSES_H_
+#define KELVANE_TESTS_TEST_CLASSES_H_
+
+#include <stdexcept>
+#include <string>
+
+#include "kelvane/class.h"
+#include "kelvane/core.h"
+#include "kelvane/leaf.h"
+
+namespace kelvane {
+namespace testing_classes {
+
+// Records what the framework does to it.
+class Probe : public Leaf {
+ public:
+  bool ConstructInternal() override {
+    mConstructed = true;
+    return true;
+  }
+  void OnLink() override {
+    ++mLinked;
+    mEvents += "link ";
+  }
+  void OnUnlink() override {
+    ++mUnlinked;
+    mEvents += "unlink ";
+  }
+  void UpdateCachedInternal() override { ++mUpdated; }
+
+  bool mConstructed = false;
+  int mLinked = 0;
+  int mUnlinked = 0;
+  int mUpdated = 0;
+  std::string mEvents;
+};
+
+class SubProbe : public Probe {};
+
+class Class_Probe : public Class {
+ public:
+  Class_Probe() : Class("Probe") { DefineClass(); }
+  ~Class_Probe() override {
+    if (mDestroyed != nullptr) ++*mDestroyed;
+  }
+  Object* CreateInstance() const override { return new Probe; }
+  void DefineClass() override { AddBaseClass("Leaf"); }
+  int* mDestroyed = nullptr;
+};
+
+class Class_SubProbe : public Class {
+ public:
+  Class_SubProbe() : Class("SubProbe") { DefineClass(); }
+  Object* CreateInstance() const override { return new SubProbe; }
+  void DefineClass() override { AddBaseClass("Probe"); }
+};
+
+// A class whose instances cannot be made.
+class Class_Abstract : public Class {
+ public:
+  Class_Abstract() : Class("Abstract") {}
+};
+
+class Rejecting : public Leaf {
+ public:
+  bool ConstructInternal() override { return false; }
+};
+
+class Class_Rejecting : public Class {
+ public:
+  Class_Rejecting() : Class("Rejecting") {}
+  Object* CreateInstance() const override { return new Rejecting; }
+};
+
+// A node whose construction throws, as a faulty node class might.
+class Throwing : public Leaf {
+ public:
+  bool ConstructInternal() override { throw std::runtime_error("thrown"); }
+};
+
+class Class_Throwing : public Class {
+ public:
+  Class_Throwing() : Class("Throwing") {}
+  Object* CreateInstance() const override { return new Throwing; }
+};
+
+class Folder : public Node {};
+
+class Class_Folder : public Class {
+ public:
+  Class_Folder() : Class("Folder") {}
+  Object* CreateInstance() const override { return new Folder; }
+};
+
+// A class object with a given name and one base-class name.
+class Class_Named : public Class {
+ public:
+  Class_Named(const std::string& name, const std::string& base) : Class(name) { AddBaseClass(base); }
+};
+
+// Finds a sibling Peer when linked and holds it, and the sibling holds this
+// one back: two nodes that keep each other alive until they are unlinked.
+class Peer : public Leaf {
+ public:
+  void OnLink() override {
+    for (const boost::shared_ptr<Leaf>& sibling : *GetParent()) {
+      boost::shared_ptr<Peer> other = boost::dynamic_pointer_cast<Peer>(sibling);
+      if (other && other.get() != this) {
+        mPeer = other;
+        other->mPeer = boost::static_pointer_cast<Peer>(shared_from_this());
+      }
+    }
+  }
+  void OnUnlink() override {
+    mPeer.reset();
+    if (mUnlinks != nullptr) ++*mUnlinks;
+  }
+
+  boost::shared_ptr<Peer> mPeer;
+  int* mUnlinks = nullptr;
+};
+
+class Class_Peer : public Class {
+ public:
+  Class_Peer() : Class("Peer") {}
+  Object* CreateInstance() const override { return new Peer; }
+};
+
+}  // namespace testing_classes
+}  // namespace kelvane
+
+#endif  // KELVANE_TESTS_TEST_CLASSES_H_
