@@ -1,0 +1,7 @@
+#include "moraq/baseparser.h"
+
+namespace moraq {
+
+BaseParser::~BaseParser() = default;
+
+}  // namespace moraq
