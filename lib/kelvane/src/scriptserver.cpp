@@ -43,16 +43,16 @@ bool HostNew(ScriptHost* host, const char* cls, size_t clsLen, const char* path,
   try {
     const std::string className(cls, clsLen);
     const std::string nodePath(path, pathLen);
-    const char* reason = "";
+    std::string reason;  // copied: the exception is gone after its handler
     try {
       if (host->core->CreateAt(className, nodePath)) return true;
     } catch (const std::exception& e) {
-      reason = e.what();
+      reason = std::string(": ") + e.what();
     } catch (...) {
-      reason = "unknown exception";
+      reason = ": unknown exception";
     }
     host->log->Error() << "ERROR: (ScriptServer) new('" << className << "', '" << nodePath << "') failed"
-                       << (*reason != '\0' ? ": " : "") << reason << "\n";
+                       << reason << "\n";
   } catch (...) {
   }
   return false;
