@@ -1,0 +1,141 @@
+// matchsim: plays a match between two teams of agent processes.
+//
+// Exit status: 0 after a match (crashed agents included), 1 when the match
+// could not be set up, 2 for a bad command line, 128 + the signal when
+// stopped by Ctrl-C or SIGTERM.
+#include <errno.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "match.h"
+#include "options.h"
+#include "replay.h"
+#include "report.h"
+#include "stop_signal.h"
+#include "svg.h"
+
+namespace {
+
+using namespace matchsim;
+
+// The agent that plays when none is named: strikel in matchsim's own folder,
+// else the one this build made.
+std::string DefaultAgent() {
+  char self[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n > 0) {
+    self[n] = '\0';
+    std::string path(self);
+    path = path.substr(0, path.rfind('/') + 1) + "strikel";
+    if (access(path.c_str(), X_OK) == 0) return path;
+  }
+#ifdef MATCHSIM_BUILT_AGENT
+  if (access(MATCHSIM_BUILT_AGENT, X_OK) == 0) return MATCHSIM_BUILT_AGENT;
+#endif
+  return "strikel";
+}
+
+bool MakeDirectories(const std::string& path, std::string* error) {
+  for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    const std::string part = path.substr(0, slash);
+    if (!part.empty() && mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) {
+      *error = "cannot create " + part + ": " + std::strerror(errno);
+      return false;
+    }
+    if (slash == std::string::npos) return true;
+  }
+}
+
+// A new folder matchsim-logs/YYYYMMDD-HHMMSS (with -2, -3, ... if taken).
+bool FreshLogDir(std::string* dir, std::string* error) {
+  if (!MakeDirectories("matchsim-logs", error)) return false;
+  char stamp[32];
+  const std::time_t now = std::time(nullptr);
+  std::tm local;
+  localtime_r(&now, &local);
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  for (int n = 1; n < 1000; ++n) {
+    *dir = std::string("matchsim-logs/") + stamp + (n > 1 ? "-" + std::to_string(n) : "");
+    if (mkdir(dir->c_str(), 0755) == 0) return true;
+    if (errno != EEXIST) break;
+  }
+  *error = "cannot create a folder for the logs under matchsim-logs: " + std::string(std::strerror(errno));
+  return false;
+}
+
+int Fail(const std::string& message, int status) {
+  std::fprintf(stderr, "matchsim: %s\n", message.c_str());
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  InstallStopHandlers();
+
+  Options options;
+  std::string error;
+  if (!ParseOptions(argc, argv, &options, &error)) {
+    std::fprintf(stderr, "matchsim: %s\n(matchsim --help lists the options)\n", error.c_str());
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(UsageText().c_str(), stdout);
+    return 0;
+  }
+
+  MatchConfig& config = options.match;
+  for (std::string& program : config.programs) {
+    if (program.empty()) program = DefaultAgent();
+    if (access(program.c_str(), X_OK) != 0) {
+      return Fail("cannot run the agent " + program + ": " + std::strerror(errno) +
+                      " (build it, or name one with --left-agent / --right-agent)",
+                  1);
+    }
+  }
+  if (!options.quiet) {
+    if (options.logDir.empty() ? !FreshLogDir(&config.logDir, &error)
+                               : !MakeDirectories(config.logDir = options.logDir, &error)) {
+      return Fail(error, 1);
+    }
+    std::fprintf(stderr, "matchsim: %d against %d, agent logs in %s/\n", config.playersPerTeam,
+                 config.playersPerTeam, config.logDir.c_str());
+  }
+
+  Match match(config, &std::cerr);
+  std::unique_ptr<ProgressPrinter> progress;
+  if (!options.quiet) {
+    progress = std::make_unique<ProgressPrinter>(stderr, config.cycles, 500);
+    match.AddObserver(progress.get());
+  }
+  std::unique_ptr<ReplayWriter> replay;
+  if (!options.replayPath.empty()) {
+    replay = std::make_unique<ReplayWriter>(options.replayPath);
+    if (!replay->ok()) return Fail("cannot write " + options.replayPath + ": " + std::strerror(errno), 1);
+    match.AddObserver(replay.get());
+  }
+  TrackRecorder tracks;
+  if (!options.svgPath.empty()) match.AddObserver(&tracks);
+
+  MatchResult result;
+  if (!match.Play(&result, &error)) return Fail(error, 1);
+  if (progress) progress->Finish();
+
+  int status = result.interrupted ? 128 + StopSignal() : 0;
+  if (replay && !replay->Finish(result)) status = Fail("could not write " + options.replayPath, 1);
+  if (!options.svgPath.empty() && !WriteSvg(options.svgPath, tracks, result)) {
+    status = Fail("could not write " + options.svgPath, 1);
+  }
+  std::printf("%s\n", SummaryLine(result).c_str());
+  if (options.json) std::printf("%s\n", ResultJson(result).c_str());
+  std::fflush(stdout);
+  return status;
+}

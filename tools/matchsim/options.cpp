@@ -1,0 +1,138 @@
+#include "options.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace matchsim {
+namespace {
+
+template <typename T>
+bool ReadNumber(const std::string& text, T* value) {
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, *value);
+  return !text.empty() && ec == std::errc() && ptr == end;
+}
+
+// Team names travel inside the agents' S-expressions and name log files:
+// one word of letters, digits, '_' and '-'.
+bool ValidTeamName(const std::string& name) {
+  if (name.empty() || name.size() > 32) return false;
+  for (char c : name) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string UsageText() {
+  return "usage: matchsim [options]\n"
+         "\n"
+         "Plays a match between two teams of agent processes and reports the result.\n"
+         "\n"
+         "options:\n"
+         "  --players N          players per team, 1 to 11 (default 11); with fewer than\n"
+         "                       11 the numbers are 9 (the kick-off taker), 1, 2, 3, ...\n"
+         "  --left NAME          left team's name (default Vantrel)\n"
+         "  --right NAME         right team's name (default Kordane)\n"
+         "  --left-agent PATH    program for the left team (default: strikel beside matchsim)\n"
+         "  --right-agent PATH   program for the right team (default: the same)\n"
+         "  --cycles N           cycles to play, 0.1 s of match time each (default 3000)\n"
+         "  --seed N             seed of the percept noise (default 1)\n"
+         "  --noise SIGMA        percept noise: angle errors of SIGMA degrees and distance\n"
+         "                       errors of the same relative size (default 0: exact)\n"
+         "  --mypos              tell every agent its own position in each Vision\n"
+         "  --timeout SECONDS    time an agent has to answer a message (default 5)\n"
+         "  --logs DIR           folder for the agents' logs, one file per agent\n"
+         "                       (default: a fresh folder under matchsim-logs/)\n"
+         "  --quiet              no agent logs and no progress line\n"
+         "  --json               end with a line of JSON holding the result\n"
+         "  --replay FILE        write the match to FILE as JSON lines, one per cycle\n"
+         "  --svg FILE           draw the match (tracks, ball, score) into FILE\n"
+         "  --help               print this text\n";
+}
+
+bool ParseOptions(int argc, const char* const argv[], Options* options, std::string* error) {
+  MatchConfig& match = options->match;
+  for (int i = 1; i < argc; ++i) {
+    const std::string option = argv[i];
+    auto value = [&](std::string* out) {
+      if (i + 1 >= argc) {
+        *error = option + " needs a value";
+        return false;
+      }
+      *out = argv[++i];
+      return true;
+    };
+    std::string text;
+    if (option == "--help") {
+      options->help = true;
+    } else if (option == "--quiet") {
+      options->quiet = true;
+    } else if (option == "--json") {
+      options->json = true;
+    } else if (option == "--mypos") {
+      match.myPos = true;
+    } else if (option == "--players") {
+      if (!value(&text)) return false;
+      if (!ReadNumber(text, &match.playersPerTeam) || match.playersPerTeam < 1 || match.playersPerTeam > 11) {
+        *error = "--players takes a number from 1 to 11, not \"" + text + "\"";
+        return false;
+      }
+    } else if (option == "--cycles") {
+      if (!value(&text)) return false;
+      if (!ReadNumber(text, &match.cycles) || match.cycles < 1 || match.cycles > 10000000) {
+        *error = "--cycles takes a number from 1 to 10000000, not \"" + text + "\"";
+        return false;
+      }
+    } else if (option == "--seed") {
+      if (!value(&text)) return false;
+      if (!ReadNumber(text, &match.seed)) {
+        *error = "--seed takes a whole number from 0 to 2^64-1, not \"" + text + "\"";
+        return false;
+      }
+    } else if (option == "--noise") {
+      if (!value(&text)) return false;
+      if (!ReadNumber(text, &match.noiseDeg) || !(match.noiseDeg >= 0.0f && match.noiseDeg <= 45.0f)) {
+        *error = "--noise takes degrees from 0 to 45, not \"" + text + "\"";
+        return false;
+      }
+    } else if (option == "--timeout") {
+      if (!value(&text)) return false;
+      if (!ReadNumber(text, &match.timeoutSeconds) ||
+          !(match.timeoutSeconds > 0.0 && match.timeoutSeconds <= 3600.0)) {
+        *error = "--timeout takes seconds above 0 and up to 3600, not \"" + text + "\"";
+        return false;
+      }
+    } else if (option == "--left" || option == "--right") {
+      if (!value(&text)) return false;
+      if (!ValidTeamName(text)) {
+        *error = option + " takes a name of 1 to 32 letters, digits, _ or -, not \"" + text + "\"";
+        return false;
+      }
+      match.teamNames[option == "--left" ? 0 : 1] = text;
+    } else if (option == "--left-agent") {
+      if (!value(&match.programs[0])) return false;
+    } else if (option == "--right-agent") {
+      if (!value(&match.programs[1])) return false;
+    } else if (option == "--logs") {
+      if (!value(&options->logDir)) return false;
+    } else if (option == "--replay") {
+      if (!value(&options->replayPath)) return false;
+    } else if (option == "--svg") {
+      if (!value(&options->svgPath)) return false;
+    } else {
+      *error = "unknown option \"" + option + "\"";
+      return false;
+    }
+  }
+  if (match.teamNames[0] == match.teamNames[1]) {
+    *error = "the two teams need different names";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace matchsim

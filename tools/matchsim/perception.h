@@ -1,0 +1,67 @@
+// What an agent perceives: the text of its sensation message.
+//
+//   S(GameState (time 1.2) (playmode PlayOn) (unum 9) (team left) ...)
+//    (Vision (Flag1_l (pol 59.6 -145.2 -0.2)) ... (Ball (pol 2.1 10.5 -3))
+//            (Player (team Vantrel) (id 3) (pol 20.4 95.1 0)) (mypos -2 0 0.22))
+//
+// Every percept is polar: distance in metres, theta in degrees in the x-y
+// plane from +x towards +y, phi in degrees upwards from that plane. The
+// offsets are taken in the agent's team frame (the world frame negated for
+// the right side), measured from the centre of its body; "mypos" is in the
+// world frame.
+#ifndef MATCHSIM_PERCEPTION_H_
+#define MATCHSIM_PERCEPTION_H_
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "referee.h"
+#include "rng.h"
+#include "tesk/vector.h"
+#include "world.h"
+
+namespace matchsim {
+
+struct Polar {
+  double distance;
+  double theta;
+  double phi;
+};
+
+/// The polar form of an offset; the zero offset gives (0, 0, 0).
+Polar ToPolar(const tesk::Vector3f& offset);
+
+/// A number as the wire carries it: at most `decimals` decimals, no trailing
+/// zeros, no point for whole values, never "-0".
+std::string FormatNumber(double value, int decimals);
+
+/// One agent's point of view.
+struct Viewer {
+  int body = -1;           // its body in the world; -1 before it has one
+  bool sendSizes = false;  // add the field and body sizes to the GameState
+  bool sendMyPos = false;  // add "mypos" to the Vision
+};
+
+class SensationWriter {
+ public:
+  /// `noiseDeg` > 0 adds Gaussian errors of that many degrees to every
+  /// angle and of the same size (in radians) to every distance, relative to
+  /// it, drawn from a stream seeded with `seed`. `teamNames` by side index.
+  SensationWriter(float noiseDeg, std::uint64_t seed, const std::array<std::string, 2>& teamNames);
+
+  /// The whole message, kind letter 'S' included. An agent without a body
+  /// sees nothing and gets the GameState alone.
+  std::string Write(const World& world, const Referee& referee, const Viewer& viewer);
+
+ private:
+  void AppendPercept(std::string* out, const tesk::Vector3f& teamOffset);
+
+  float mNoiseDeg;
+  Rng mRng;
+  std::array<std::string, 2> mTeamNames;
+};
+
+}  // namespace matchsim
+
+#endif  // MATCHSIM_PERCEPTION_H_

@@ -1,0 +1,380 @@
+#include "match.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "replay.h"
+#include "report.h"
+
+namespace matchsim {
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string TempDir() {
+  char pattern[] = "/tmp/matchsim_test_XXXXXX";
+  return mkdtemp(pattern) != nullptr ? pattern : "";
+}
+
+void ClearFakeSettings() {
+  for (const char* name : {"FAKE_AGENT", "FAKE_AGENT_Kordane_9", "FAKE_AGENT_Vantrel_1", "FAKE_AGENT_Vantrel_9"}) {
+    unsetenv(name);
+  }
+}
+
+// True when this process has no child at all, running or unreaped.
+bool NoChildrenLeft() { return waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD; }
+
+TEST(TeamUnumsTest, SmallTeamsAlwaysHaveTheirKickOffTaker) {
+  EXPECT_EQ(TeamUnums(1), (std::vector<int>{9}));
+  EXPECT_EQ(TeamUnums(2), (std::vector<int>{1, 9}));
+  EXPECT_EQ(TeamUnums(4), (std::vector<int>{1, 2, 3, 9}));
+  EXPECT_EQ(TeamUnums(11), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+}
+
+// Matches of two fake teams of two, played in this process.
+class MatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ClearFakeSettings();
+    config.playersPerTeam = 2;
+    config.programs = {{FAKE_AGENT, FAKE_AGENT}};
+    config.cycles = 300;
+    config.timeoutSeconds = 2.0;
+  }
+  void TearDown() override { ClearFakeSettings(); }
+
+  MatchResult Play(MatchObserver* observer = nullptr) {
+    std::ostringstream out;
+    Match match(config, &out);
+    if (observer != nullptr) match.AddObserver(observer);
+    MatchResult result;
+    std::string error;
+    EXPECT_TRUE(match.Play(&result, &error)) << error;
+    diagnostics = out.str();
+    return result;
+  }
+
+  MatchConfig config;
+  std::string diagnostics;
+};
+
+// Follows one body through the match: where it is and how it is driven,
+// by cycle, from the cycle it appears.
+class BodyWatcher : public MatchObserver {
+ public:
+  struct Sample {
+    int cycle;
+    tesk::Vector3f pos;
+    tesk::Vector3f drive;
+  };
+
+  BodyWatcher(Side side, int unum) : mSide(side), mUnum(unum) {}
+  void OnCycle(const MatchView& view) override {
+    for (const Body& body : view.world.bodies()) {
+      if (body.side == mSide && body.unum == mUnum) samples.push_back(Sample{view.referee.cycle(), body.pos, body.drive});
+    }
+  }
+  const Sample* At(int cycle) const {
+    for (const Sample& sample : samples) {
+      if (sample.cycle == cycle) return &sample;
+    }
+    return nullptr;
+  }
+
+  std::vector<Sample> samples;
+
+ private:
+  Side mSide;
+  int mUnum;
+};
+
+TEST_F(MatchTest, FakeTeamsPlayAWholeMatchWithKicksOnBothSides) {
+  config.cycles = 600;
+  const MatchResult result = Play();
+  EXPECT_EQ(result.cycles, 600);
+  EXPECT_TRUE(result.crashes.empty()) << diagnostics;
+  EXPECT_GT(result.kicks[0], 0);
+  EXPECT_GT(result.kicks[1], 0);
+  EXPECT_EQ(result.teams[0], "Vantrel");
+  EXPECT_EQ(result.teams[1], "Kordane");
+  EXPECT_EQ(diagnostics, "");
+  EXPECT_TRUE(NoChildrenLeft());
+}
+
+TEST_F(MatchTest, SameSeedAndAgentsPlayTheSameMatch) {
+  config.noiseDeg = 0.5f;
+  const std::string dir = TempDir();
+  std::string replays[2];
+  std::string results[2];
+  for (int i = 0; i < 2; ++i) {
+    const std::string path = dir + "/replay" + std::to_string(i);
+    ReplayWriter replay(path);
+    ASSERT_TRUE(replay.ok());
+    const MatchResult result = Play(&replay);
+    ASSERT_TRUE(replay.Finish(result));
+    replays[i] = ReadFile(path);
+    results[i] = ResultJson(result);
+    unlink(path.c_str());
+  }
+  rmdir(dir.c_str());
+  EXPECT_EQ(replays[0], replays[1]);
+  EXPECT_EQ(results[0], results[1]);
+  EXPECT_GT(replays[0].size(), 10000u);
+}
+
+TEST_F(MatchTest, MisbehavingAgentIsOutItsBodyStandsStillAndTheMatchGoesOn) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"die@40", "closed its link: it exited with status 3"},
+      {"hang@40", "gave no \"D\" within 0.5 s"},
+      {"garbage@40", "sent a frame longer than 65536 bytes"},
+      {"flood@40", "sent more than 256 frames in one turn"},
+  };
+  config.timeoutSeconds = 0.5;
+  config.cycles = 100;
+  for (const auto& [mode, reason] : cases) {
+    setenv("FAKE_AGENT_Kordane_9", mode, 1);
+    BodyWatcher watcher(Side::kRight, 9);
+    const MatchResult result = Play(&watcher);
+    EXPECT_EQ(result.cycles, 100) << mode;
+    ASSERT_EQ(result.crashes.size(), 1u) << mode << diagnostics;
+    const Crash& crash = result.crashes[0];
+    EXPECT_EQ(crash.team, "Kordane");
+    EXPECT_EQ(crash.side, Side::kRight);
+    EXPECT_EQ(crash.unum, 9);
+    EXPECT_EQ(crash.cycle, 39);  // the 40th sensation goes out at cycle 39
+    EXPECT_EQ(crash.reason, reason);
+    EXPECT_EQ(diagnostics, "matchsim: Kordane 9 out at cycle 39: " + std::string(reason) + "; its body stands still\n");
+    // Halted in the turn of cycle 39, it stays where the next step left it
+    // (until someone runs into it).
+    const BodyWatcher::Sample* first = watcher.At(40);
+    ASSERT_NE(first, nullptr);
+    for (int cycle = 40; cycle <= 42; ++cycle) {
+      const BodyWatcher::Sample* sample = watcher.At(cycle);
+      ASSERT_NE(sample, nullptr);
+      EXPECT_EQ(sample->pos, first->pos) << mode << " cycle " << cycle;
+      EXPECT_EQ(sample->drive, tesk::Vector3f(0, 0, 0));
+    }
+    EXPECT_TRUE(NoChildrenLeft()) << mode;
+  }
+}
+
+TEST_F(MatchTest, AgentSendingWhatNobodyUnderstandsIsToldButPlaysOn) {
+  setenv("FAKE_AGENT_Vantrel_1", "babble@10", 1);
+  const MatchResult result = Play();
+  EXPECT_TRUE(result.crashes.empty());
+  std::string expected;
+  for (int cycle = 9; cycle < 14; ++cycle) {
+    const std::string prefix = "matchsim: Vantrel 1 at cycle " + std::to_string(cycle) + ": cannot understand ";
+    expected += prefix + "\"A(fly away)\": unknown command fly\n";
+    expected += prefix + "\"xyz\": not a command: expected A(...)\n";
+  }
+  expected += "matchsim: Vantrel 1: further complaints are not shown\n";
+  EXPECT_EQ(diagnostics, expected);
+}
+
+TEST_F(MatchTest, FirstTeamNameSeenPlaysLeft) {
+  // The left team's agents die before they initialise, so the right team's
+  // name is the first the simulator sees.
+  setenv("FAKE_AGENT_Vantrel_1", "die@1", 1);
+  setenv("FAKE_AGENT_Vantrel_9", "die@1", 1);
+  config.cycles = 30;
+  BodyWatcher watcher(Side::kLeft, 9);
+  const MatchResult result = Play(&watcher);
+  EXPECT_EQ(result.crashes.size(), 2u);
+  EXPECT_EQ(result.teams[0], "Kordane");
+  EXPECT_EQ(result.teams[1], "Vantrel");
+  EXPECT_FALSE(watcher.samples.empty());  // Kordane's 9 plays on the left
+}
+
+TEST_F(MatchTest, AgentThatCannotBeStartedStopsTheMatchBeforeItBegins) {
+  config.programs[1] = "/nonexistent/agent";
+  Match match(config, &std::cerr);
+  MatchResult result;
+  std::string error;
+  EXPECT_FALSE(match.Play(&result, &error));
+  EXPECT_EQ(error, "cannot run /nonexistent/agent: No such file or directory");
+  EXPECT_TRUE(NoChildrenLeft());
+}
+
+// The matchsim program itself, run in a scratch folder.
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ClearFakeSettings();
+    dir = TempDir();
+    ASSERT_FALSE(dir.empty());
+  }
+  void TearDown() override {
+    std::system(("rm -rf '" + dir + "'").c_str());
+    ClearFakeSettings();
+  }
+
+  // Starts matchsim with `args` in the scratch folder.
+  pid_t Start(const std::vector<std::string>& args) {
+    std::vector<std::string> all = {MATCHSIM};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : all) argv.push_back(&arg[0]);
+    argv.push_back(nullptr);
+    const std::string out = dir + "/stdout";
+    const std::string err = dir + "/stderr";
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(dir.c_str()) != 0) _exit(126);
+      const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(126);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    return pid;
+  }
+  // Waits for it and returns its exit status (or 128 + the killing signal).
+  static int Wait(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  int Run(const std::vector<std::string>& args) { return Wait(Start(args)); }
+  std::vector<std::string> FakeMatch(int cycles) {
+    return {"--players", "2", "--cycles", std::to_string(cycles), "--left-agent", FAKE_AGENT, "--right-agent",
+            FAKE_AGENT};
+  }
+  std::string Out() const { return ReadFile(dir + "/stdout"); }
+  std::string Err() const { return ReadFile(dir + "/stderr"); }
+
+  std::string dir;
+};
+
+TEST_F(ProgramTest, PlaysAndReportsTheSameMatchTwiceByteForByte) {
+  std::vector<std::string> args = FakeMatch(300);
+  for (const char* a : {"--quiet", "--json", "--noise", "0.3", "--seed", "42", "--replay", "replay.jsonl", "--svg",
+                        "match.svg"}) {
+    args.push_back(a);
+  }
+  std::string outs[2], replays[2], pictures[2];
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(Run(args), 0) << Err();
+    outs[i] = Out();
+    replays[i] = ReadFile(dir + "/replay.jsonl");
+    pictures[i] = ReadFile(dir + "/match.svg");
+  }
+  EXPECT_EQ(outs[0], outs[1]);
+  EXPECT_EQ(replays[0], replays[1]);
+  EXPECT_EQ(pictures[0], pictures[1]);
+  EXPECT_EQ(Err(), "");
+
+  // A summary line, then the JSON line.
+  std::istringstream lines(outs[0]);
+  std::string summary, json, extra;
+  std::getline(lines, summary);
+  std::getline(lines, json);
+  EXPECT_FALSE(std::getline(lines, extra));
+  EXPECT_EQ(summary.rfind("Vantrel ", 0), 0u) << summary;
+  EXPECT_NE(summary.find(" Kordane after 300 cycles (30 s); kicks "), std::string::npos) << summary;
+  EXPECT_EQ(json.rfind("{\"teams\":[\"Vantrel\",\"Kordane\"],\"score\":[", 0), 0u) << json;
+  EXPECT_NE(json.find(",\"cycles\":300,\"kicks\":["), std::string::npos) << json;
+  EXPECT_NE(json.find(",\"crashed\":0,"), std::string::npos) << json;
+  EXPECT_NE(json.find(",\"seed\":42,"), std::string::npos) << json;
+
+  // Header, cycles 0 to 300, result.
+  std::istringstream replay(replays[0]);
+  std::string line;
+  std::vector<std::string> replayLines;
+  while (std::getline(replay, line)) replayLines.push_back(line);
+  ASSERT_EQ(replayLines.size(), 303u);
+  EXPECT_EQ(replayLines[0].rfind("{\"replay\":\"matchsim\",\"field\":[105,68],", 0), 0u);
+  EXPECT_EQ(replayLines[1].rfind("{\"cycle\":0,\"time\":0,\"mode\":\"BeforeKickOff\",\"score\":[0,0],", 0), 0u);
+  EXPECT_EQ(replayLines[301].rfind("{\"cycle\":300,\"time\":30,\"mode\":\"GameOver\",", 0), 0u);
+  EXPECT_EQ(replayLines[302], "{\"result\":" + json + "}");
+
+  EXPECT_EQ(pictures[0].rfind("<?xml", 0), 0u);
+  EXPECT_NE(pictures[0].find("<polyline"), std::string::npos);
+  EXPECT_NE(pictures[0].find("</svg>\n"), std::string::npos);
+}
+
+TEST_F(ProgramTest, WritesOneLogPerAgentAndTheProgress) {
+  std::vector<std::string> args = FakeMatch(100);
+  args.push_back("--logs");
+  args.push_back("logs");
+  ASSERT_EQ(Run(args), 0) << Err();
+  for (const char* name : {"Vantrel_1", "Vantrel_9", "Kordane_1", "Kordane_9"}) {
+    const std::string log = ReadFile(dir + "/logs/" + name + ".log");
+    EXPECT_NE(log.find("fake agent "), std::string::npos) << name;
+    EXPECT_NE(log.find("end of input"), std::string::npos) << name;
+  }
+  // Not on a terminal: a progress line every 500 cycles and at the end.
+  const std::string err = Err();
+  EXPECT_EQ(err.rfind("matchsim: 2 against 2, agent logs in logs/\ncycle 100/100  GameOver  Vantrel ", 0), 0u) << err;
+}
+
+TEST_F(ProgramTest, DefaultLogFolderIsFreshEachTime) {
+  ASSERT_EQ(Run(FakeMatch(10)), 0) << Err();
+  ASSERT_EQ(Run(FakeMatch(10)), 0) << Err();
+  const int folders = std::system(("test $(ls '" + dir + "/matchsim-logs' | wc -l) -eq 2").c_str());
+  EXPECT_EQ(folders, 0);
+}
+
+TEST_F(ProgramTest, CtrlCAndSigtermEndTheMatchAndEveryAgent) {
+  // Orphaned agents would come to this process, so none can hide.
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  for (int signal : {SIGINT, SIGTERM}) {
+    std::vector<std::string> args = FakeMatch(1000000);
+    args.push_back("--quiet");
+    const pid_t pid = Start(args);
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    kill(pid, signal);
+    EXPECT_EQ(Wait(pid), 128 + signal);
+    EXPECT_EQ(Out().rfind("interrupted: Vantrel ", 0), 0u) << Out();
+    EXPECT_TRUE(NoChildrenLeft());
+  }
+}
+
+TEST_F(ProgramTest, AgentsDieWithAKilledSimulator) {
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  std::vector<std::string> args = FakeMatch(1000000);
+  args.push_back("--quiet");
+  const pid_t pid = Start(args);
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  kill(pid, SIGKILL);
+  EXPECT_EQ(Wait(pid), 128 + SIGKILL);
+  // The four agents were handed to this process; they must end by themselves.
+  int ended = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (ended < 4 && std::chrono::steady_clock::now() < deadline) {
+    if (waitpid(-1, nullptr, WNOHANG) > 0) ++ended;
+    else std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(ended, 4);
+  EXPECT_TRUE(NoChildrenLeft());
+}
+
+TEST_F(ProgramTest, BadCommandLineIsRefusedAndHelpShowsTheUsage) {
+  EXPECT_EQ(Run({"--players", "12"}), 2);
+  EXPECT_EQ(Err(), "matchsim: --players takes a number from 1 to 11, not \"12\"\n(matchsim --help lists the options)\n");
+  EXPECT_EQ(Run({"--help"}), 0);
+  EXPECT_EQ(Out().rfind("usage: matchsim [options]\n", 0), 0u);
+  EXPECT_EQ(Run({"--left-agent", "/nonexistent/agent", "--quiet"}), 1);
+  EXPECT_EQ(Err().rfind("matchsim: cannot run the agent /nonexistent/agent: No such file or directory", 0), 0u) << Err();
+}
+
+}  // namespace
+}  // namespace matchsim

@@ -1,0 +1,93 @@
+#include "options.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace matchsim {
+namespace {
+
+bool Parse(std::vector<const char*> args, Options* options, std::string* error) {
+  args.insert(args.begin(), "matchsim");
+  return ParseOptions(static_cast<int>(args.size()), args.data(), options, error);
+}
+
+std::string ErrorOf(std::vector<const char*> args) {
+  Options options;
+  std::string error;
+  return Parse(std::move(args), &options, &error) ? "accepted" : error;
+}
+
+TEST(OptionsTest, DefaultsPlayAFullMatchOfElevenAgainstEleven) {
+  Options o;
+  std::string error;
+  ASSERT_TRUE(Parse({}, &o, &error));
+  EXPECT_EQ(o.match.playersPerTeam, 11);
+  EXPECT_EQ(o.match.teamNames[0], "Vantrel");
+  EXPECT_EQ(o.match.teamNames[1], "Kordane");
+  EXPECT_EQ(o.match.programs[0], "");
+  EXPECT_EQ(o.match.cycles, 3000);
+  EXPECT_EQ(o.match.seed, 1u);
+  EXPECT_EQ(o.match.noiseDeg, 0.0f);
+  EXPECT_FALSE(o.match.myPos);
+  EXPECT_EQ(o.match.timeoutSeconds, 5.0);
+  EXPECT_FALSE(o.quiet || o.json || o.help);
+}
+
+TEST(OptionsTest, EveryOptionIsRead) {
+  Options o;
+  std::string error;
+  ASSERT_TRUE(Parse({"--players", "3", "--left", "Ours", "--right", "Theirs-2", "--left-agent", "/a", "--right-agent",
+                     "/b", "--cycles", "600", "--seed", "18446744073709551615", "--noise", "0.5", "--mypos",
+                     "--timeout", "0.25", "--logs", "here", "--quiet", "--json", "--replay", "r.jsonl", "--svg",
+                     "m.svg", "--help"},
+                    &o, &error))
+      << error;
+  EXPECT_EQ(o.match.playersPerTeam, 3);
+  EXPECT_EQ(o.match.teamNames[0], "Ours");
+  EXPECT_EQ(o.match.teamNames[1], "Theirs-2");
+  EXPECT_EQ(o.match.programs[0], "/a");
+  EXPECT_EQ(o.match.programs[1], "/b");
+  EXPECT_EQ(o.match.cycles, 600);
+  EXPECT_EQ(o.match.seed, 18446744073709551615u);
+  EXPECT_EQ(o.match.noiseDeg, 0.5f);
+  EXPECT_TRUE(o.match.myPos);
+  EXPECT_EQ(o.match.timeoutSeconds, 0.25);
+  EXPECT_EQ(o.logDir, "here");
+  EXPECT_TRUE(o.quiet && o.json && o.help);
+  EXPECT_EQ(o.replayPath, "r.jsonl");
+  EXPECT_EQ(o.svgPath, "m.svg");
+}
+
+TEST(OptionsTest, BadCommandLinesAreRefusedWithTheReason) {
+  const std::pair<std::vector<const char*>, const char*> cases[] = {
+      {{"--fast"}, "unknown option \"--fast\""},
+      {{"--players"}, "--players needs a value"},
+      {{"--players", "0"}, "--players takes a number from 1 to 11, not \"0\""},
+      {{"--players", "12"}, "--players takes a number from 1 to 11, not \"12\""},
+      {{"--players", "2x"}, "--players takes a number from 1 to 11, not \"2x\""},
+      {{"--cycles", "0"}, "--cycles takes a number from 1 to 10000000, not \"0\""},
+      {{"--seed", "-1"}, "--seed takes a whole number from 0 to 2^64-1, not \"-1\""},
+      {{"--noise", "-1"}, "--noise takes degrees from 0 to 45, not \"-1\""},
+      {{"--noise", "nan"}, "--noise takes degrees from 0 to 45, not \"nan\""},
+      {{"--timeout", "0"}, "--timeout takes seconds above 0 and up to 3600, not \"0\""},
+      {{"--left", "two words"}, "--left takes a name of 1 to 32 letters, digits, _ or -, not \"two words\""},
+      {{"--right", "(x)"}, "--right takes a name of 1 to 32 letters, digits, _ or -, not \"(x)\""},
+      {{"--left", ""}, "--left takes a name of 1 to 32 letters, digits, _ or -, not \"\""},
+      {{"--right", "Vantrel"}, "the two teams need different names"},
+  };
+  for (const auto& [args, expected] : cases) EXPECT_EQ(ErrorOf(args), expected);
+}
+
+TEST(OptionsTest, UsageNamesEveryOption) {
+  const std::string usage = UsageText();
+  EXPECT_EQ(usage.rfind("usage: matchsim [options]\n", 0), 0u);
+  for (const char* option : {"--players N", "--left NAME", "--right NAME", "--left-agent PATH", "--right-agent PATH",
+                             "--cycles N", "--seed N", "--noise SIGMA", "--mypos", "--timeout SECONDS", "--logs DIR",
+                             "--quiet", "--json", "--replay FILE", "--svg FILE", "--help"}) {
+    EXPECT_NE(usage.find(std::string("  ") + option + " "), std::string::npos) << option;
+  }
+}
+
+}  // namespace
+}  // namespace matchsim
