@@ -90,24 +90,25 @@ boost::shared_ptr<Object> Core::New(const std::string& className) {
     mLogServer->Error() << "ERROR: (Core) cannot create '" << className << "': unknown class\n";
     return boost::shared_ptr<Object>();
   }
+  // Node classes are outside code: an exception from their construction
+  // is reported like any other failure and goes no further.
+  std::string failure;
   boost::shared_ptr<Object> obj;
   try {
     obj.reset(cls->CreateInstance());
+    if (!obj) {
+      failure = "the class cannot be instantiated";
+    } else {
+      obj->Construct(shared_from_this(), cls);
+      if (!obj->ConstructInternal()) failure = "ConstructInternal failed";
+    }
   } catch (const std::exception& e) {
-    mLogServer->Error() << "ERROR: (Core) cannot create '" << className << "': " << e.what() << "\n";
-    return boost::shared_ptr<Object>();
+    failure = e.what();
   } catch (...) {
-    mLogServer->Error() << "ERROR: (Core) cannot create '" << className << "': the constructor failed\n";
-    return boost::shared_ptr<Object>();
+    failure = "unknown exception";
   }
-  if (!obj) {
-    mLogServer->Error() << "ERROR: (Core) cannot create '" << className
-                        << "': the class cannot be instantiated\n";
-    return boost::shared_ptr<Object>();
-  }
-  obj->Construct(shared_from_this(), cls);
-  if (!obj->ConstructInternal()) {
-    mLogServer->Error() << "ERROR: (Core) cannot create '" << className << "': ConstructInternal failed\n";
+  if (!failure.empty()) {
+    mLogServer->Error() << "ERROR: (Core) cannot create '" << className << "': " << failure << "\n";
     return boost::shared_ptr<Object>();
   }
   return obj;

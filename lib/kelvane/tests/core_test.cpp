@@ -75,6 +75,7 @@ TEST_F(CoreTest, NewMakesAnAttachedAndConstructedInstance) {
 TEST_F(CoreTest, NewFailsWithAnErrorLine) {
   mCore->RegisterClassObject(new Class_Abstract, "");
   mCore->RegisterClassObject(new Class_Rejecting, "");
+  mCore->RegisterClassObject(new testing_classes::Class_Throwing("Throwing", false), "");
   struct Case {
     const char* className;
     const char* line;
@@ -83,6 +84,7 @@ TEST_F(CoreTest, NewFailsWithAnErrorLine) {
       {"Unknown", "ERROR: (Core) cannot create 'Unknown': unknown class\n"},
       {"Abstract", "ERROR: (Core) cannot create 'Abstract': the class cannot be instantiated\n"},
       {"Rejecting", "ERROR: (Core) cannot create 'Rejecting': ConstructInternal failed\n"},
+      {"Throwing", "ERROR: (Core) cannot create 'Throwing': thrown\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.className);

@@ -140,12 +140,12 @@ TEST_F(ScriptServerTest, NewReportsFailureAndExistsAnswers) {
 }
 
 TEST_F(ScriptServerTest, ANodeClassThatThrowsFailsOnlyItsNew) {
-  mCore->RegisterClassObject(new testing_classes::Class_Throwing, "");
+  mCore->RegisterClassObject(new testing_classes::Class_Throwing("Throwing", true), "");
   ASSERT_TRUE(
       RunScript("raise 'made it' if new('Throwing', '/t')\n"
                 "new('Probe', '/after')\n"));
   EXPECT_TRUE(ProbeAt("/after"));
-  EXPECT_EQ(Log(), "ERROR: (ScriptServer) new('Throwing', '/t') failed: thrown\n");
+  EXPECT_EQ(Log(), "ERROR: (ScriptServer) new('Throwing', '/t') failed: thrown in OnLink\n");
 }
 
 TEST_F(ScriptServerTest, SyntaxErrorIsLoggedWithFileAndLineAndRunsNothing) {

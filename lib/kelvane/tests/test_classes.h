@@ -73,16 +73,30 @@ class Class_Rejecting : public Class {
   Object* CreateInstance() const override { return new Rejecting; }
 };
 
-// A node whose construction throws, as a faulty node class might.
+// Nodes that throw, as a faulty node class might: from ConstructInternal or
+// from OnLink.
 class Throwing : public Leaf {
  public:
-  bool ConstructInternal() override { throw std::runtime_error("thrown"); }
+  explicit Throwing(bool inLink) : mInLink(inLink) {}
+  bool ConstructInternal() override {
+    if (!mInLink) throw std::runtime_error("thrown");
+    return true;
+  }
+  void OnLink() override {
+    if (mInLink) throw std::runtime_error("thrown in OnLink");
+  }
+
+ private:
+  bool mInLink;
 };
 
 class Class_Throwing : public Class {
  public:
-  Class_Throwing() : Class("Throwing") {}
-  Object* CreateInstance() const override { return new Throwing; }
+  Class_Throwing(const std::string& name, bool inLink) : Class(name), mInLink(inLink) {}
+  Object* CreateInstance() const override { return new Throwing(mInLink); }
+
+ private:
+  bool mInLink;
 };
 
 class Folder : public Node {};
