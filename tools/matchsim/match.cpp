@@ -56,9 +56,8 @@ struct Match::Agent {
 };
 
 std::vector<int> TeamUnums(int players) {
-  static const int kOrder[] = {9, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11};
-  std::vector<int> unums(kOrder, kOrder + std::min(std::max(players, 0), 11));
-  std::sort(unums.begin(), unums.end());
+  std::vector<int> unums;
+  for (int unum = 1; unum <= std::min(players, 11); ++unum) unums.push_back(unum);
   return unums;
 }
 

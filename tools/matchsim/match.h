@@ -69,8 +69,11 @@ class MatchObserver {
   virtual void OnCycle(const MatchView& view) = 0;
 };
 
-/// The uniform numbers a team of `players` takes: number 9, who takes the
-/// kick-off, first, then 1, 2, 3 and on; sorted.
+/// The uniform numbers a team of `players` takes: 1 to `players`. Agents
+/// count a team mate they have never seen as standing where they stand, so a
+/// gap in the numbers would keep the higher numbers from ever going for the
+/// ball. A team without a number 9 has no kick-off taker; its kick-offs go
+/// on as play-on after the set-play time-out.
 std::vector<int> TeamUnums(int players);
 
 class Match {

@@ -180,7 +180,7 @@ std::string RenderSvg(const TrackRecorder& tracks, const MatchResult& result) {
   // Tracks: players first, the ball on top.
   for (const auto& player : tracks.players()) {
     const std::string attributes = std::string("fill=\"none\" stroke=\"") + kTeamColour[SideIndex(player.side)] +
-                                   "\" stroke-opacity=\"0.5\" stroke-width=\"1.6\" stroke-linejoin=\"round\" "
+                                   "\" stroke-opacity=\"0.4\" stroke-width=\"1.4\" stroke-linejoin=\"round\" "
                                    "stroke-linecap=\"round\"";
     for (const auto& stretch : player.track) svg += Polyline(stretch, attributes);
   }

@@ -137,6 +137,9 @@ void World::MoveBall() {
 void World::SeparateBodies() {
   // Players of equal mass: each gives way by half the overlap, and the speed
   // with which they ran into each other is shared out (a dead collision).
+  // Players running into each other also step aside, each to its own right,
+  // as far as it gives way: two players meeting head-on slide past each
+  // other instead of pushing for ever.
   const float minDistance = 2.0f * kAgentRadius;
   for (std::size_t i = 0; i < mBodies.size(); ++i) {
     for (std::size_t j = i + 1; j < mBodies.size(); ++j) {
@@ -146,10 +149,14 @@ void World::SeparateBodies() {
       const float distance = HorizontalLength(delta);
       if (distance >= minDistance) continue;
       const Vector3f n = distance > 1e-6f ? delta * (1.0f / distance) : Vector3f(1.0f, 0.0f, 0.0f);
-      const Vector3f push = n * (0.5f * (minDistance - distance));
-      a.pos = a.pos - push;
-      b.pos += push;
+      const float giveWay = 0.5f * (minDistance - distance);
       const float closing = Dot(b.vel - a.vel, n);
+      // For a, facing b along n, its right is -left where left = (-n.y, n.x);
+      // for b, facing a, it is +left.
+      const Vector3f left(-n.y(), n.x(), 0.0f);
+      const Vector3f aside = closing < 0.0f ? left * giveWay : Vector3f(0.0f, 0.0f, 0.0f);
+      a.pos = a.pos - n * giveWay - aside;
+      b.pos = b.pos + n * giveWay + aside;
       if (closing < 0.0f) {
         a.vel += n * (0.5f * closing);
         b.vel = b.vel - n * (0.5f * closing);

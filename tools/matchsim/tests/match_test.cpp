@@ -33,7 +33,7 @@ std::string TempDir() {
 }
 
 void ClearFakeSettings() {
-  for (const char* name : {"FAKE_AGENT", "FAKE_AGENT_Kordane_9", "FAKE_AGENT_Vantrel_1", "FAKE_AGENT_Vantrel_9"}) {
+  for (const char* name : {"FAKE_AGENT", "FAKE_AGENT_Kordane_2", "FAKE_AGENT_Vantrel_1", "FAKE_AGENT_Vantrel_2"}) {
     unsetenv(name);
   }
 }
@@ -41,10 +41,9 @@ void ClearFakeSettings() {
 // True when this process has no child at all, running or unreaped.
 bool NoChildrenLeft() { return waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD; }
 
-TEST(TeamUnumsTest, SmallTeamsAlwaysHaveTheirKickOffTaker) {
-  EXPECT_EQ(TeamUnums(1), (std::vector<int>{9}));
-  EXPECT_EQ(TeamUnums(2), (std::vector<int>{1, 9}));
-  EXPECT_EQ(TeamUnums(4), (std::vector<int>{1, 2, 3, 9}));
+TEST(TeamUnumsTest, TeamsAreNumberedFromOneWithoutGaps) {
+  EXPECT_EQ(TeamUnums(1), (std::vector<int>{1}));
+  EXPECT_EQ(TeamUnums(2), (std::vector<int>{1, 2}));
   EXPECT_EQ(TeamUnums(11), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
 }
 
@@ -149,18 +148,18 @@ TEST_F(MatchTest, MisbehavingAgentIsOutItsBodyStandsStillAndTheMatchGoesOn) {
   config.timeoutSeconds = 0.5;
   config.cycles = 100;
   for (const auto& [mode, reason] : cases) {
-    setenv("FAKE_AGENT_Kordane_9", mode, 1);
-    BodyWatcher watcher(Side::kRight, 9);
+    setenv("FAKE_AGENT_Kordane_2", mode, 1);
+    BodyWatcher watcher(Side::kRight, 2);
     const MatchResult result = Play(&watcher);
     EXPECT_EQ(result.cycles, 100) << mode;
     ASSERT_EQ(result.crashes.size(), 1u) << mode << diagnostics;
     const Crash& crash = result.crashes[0];
     EXPECT_EQ(crash.team, "Kordane");
     EXPECT_EQ(crash.side, Side::kRight);
-    EXPECT_EQ(crash.unum, 9);
+    EXPECT_EQ(crash.unum, 2);
     EXPECT_EQ(crash.cycle, 39);  // the 40th sensation goes out at cycle 39
     EXPECT_EQ(crash.reason, reason);
-    EXPECT_EQ(diagnostics, "matchsim: Kordane 9 out at cycle 39: " + std::string(reason) + "; its body stands still\n");
+    EXPECT_EQ(diagnostics, "matchsim: Kordane 2 out at cycle 39: " + std::string(reason) + "; its body stands still\n");
     // Halted in the turn of cycle 39, it stays where the next step left it
     // (until someone runs into it).
     const BodyWatcher::Sample* first = watcher.At(40);
@@ -193,14 +192,14 @@ TEST_F(MatchTest, FirstTeamNameSeenPlaysLeft) {
   // The left team's agents die before they initialise, so the right team's
   // name is the first the simulator sees.
   setenv("FAKE_AGENT_Vantrel_1", "die@1", 1);
-  setenv("FAKE_AGENT_Vantrel_9", "die@1", 1);
+  setenv("FAKE_AGENT_Vantrel_2", "die@1", 1);
   config.cycles = 30;
-  BodyWatcher watcher(Side::kLeft, 9);
+  BodyWatcher watcher(Side::kLeft, 2);
   const MatchResult result = Play(&watcher);
   EXPECT_EQ(result.crashes.size(), 2u);
   EXPECT_EQ(result.teams[0], "Kordane");
   EXPECT_EQ(result.teams[1], "Vantrel");
-  EXPECT_FALSE(watcher.samples.empty());  // Kordane's 9 plays on the left
+  EXPECT_FALSE(watcher.samples.empty());  // Kordane's 2 plays on the left
 }
 
 TEST_F(MatchTest, AgentThatCannotBeStartedStopsTheMatchBeforeItBegins) {
@@ -316,7 +315,7 @@ TEST_F(ProgramTest, WritesOneLogPerAgentAndTheProgress) {
   args.push_back("--logs");
   args.push_back("logs");
   ASSERT_EQ(Run(args), 0) << Err();
-  for (const char* name : {"Vantrel_1", "Vantrel_9", "Kordane_1", "Kordane_9"}) {
+  for (const char* name : {"Vantrel_1", "Vantrel_2", "Kordane_1", "Kordane_2"}) {
     const std::string log = ReadFile(dir + "/logs/" + name + ".log");
     EXPECT_NE(log.find("fake agent "), std::string::npos) << name;
     EXPECT_NE(log.find("end of input"), std::string::npos) << name;

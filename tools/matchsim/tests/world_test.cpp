@@ -118,16 +118,21 @@ TEST_F(WorldTest, KickReachEndsAtTheKickDistance) {
   EXPECT_FALSE(world.InKickReach(p));
 }
 
-TEST_F(WorldTest, PlayersRunningIntoEachOtherDoNotOverlap) {
+TEST_F(WorldTest, PlayersMeetingHeadOnDoNotOverlapAndSlidePastEachOther) {
   const int a = world.AddBody(Side::kLeft, 9, -2.0f, 0.0f);
   const int b = world.AddBody(Side::kRight, 9, 2.0f, 0.0f);
   world.SetDrive(a, Vector3f(100.0f, 0.0f, 0.0f));
   world.SetDrive(b, Vector3f(-100.0f, 0.0f, 0.0f));
   for (int i = 0; i < 40; ++i) {
     world.Step(false);
-    ASSERT_GE(world.body(b).pos.x() - world.body(a).pos.x(), 2.0f * kAgentRadius - 1e-4f) << "cycle " << i;
+    const Vector3f gap = world.body(b).pos - world.body(a).pos;
+    ASSERT_GE(tesk::gSqrt(gap.x() * gap.x() + gap.y() * gap.y()), 2.0f * kAgentRadius - 1e-3f) << "cycle " << i;
   }
-  EXPECT_NEAR(world.body(a).pos.x() + world.body(b).pos.x(), 0.0f, 1e-3f);  // equal pushes, no winner
+  EXPECT_GT(world.body(a).pos.x(), 2.0f);
+  EXPECT_LT(world.body(b).pos.x(), -2.0f);
+  // Each passed on its own right.
+  EXPECT_LT(world.body(a).pos.y(), 0.0f);
+  EXPECT_GT(world.body(b).pos.y(), 0.0f);
 }
 
 TEST_F(WorldTest, PlayerRunningIntoAFreeBallPushesItOn) {
