@@ -1,0 +1,47 @@
+// The agent's link to the simulator: length-prefixed messages in on one
+// descriptor, length-prefixed frames out on another.
+//
+// Outgoing frame:
+//   bytes 0..3    body length N, unsigned 32-bit big-endian
+//   bytes 4..N+3  the body, without terminator
+#ifndef STRIKEL_COMMSERVER_H_
+#define STRIKEL_COMMSERVER_H_
+
+#include <string>
+
+#include "kelvane/leaf.h"
+#include "quorvin/readbufffd.h"
+
+class CommServer : public kelvane::Leaf {
+ public:
+  /// Reads from descriptor 3 and writes to descriptor 4, which the simulator
+  /// opened before starting the agent.
+  CommServer();
+  /// The same on other descriptors (tests). The descriptors stay the caller's.
+  CommServer(int readFd, int writeFd);
+  ~CommServer() override;
+
+  /// Blocks until one whole message has been read into the buffer (true) or
+  /// the link has failed (false, with a debug line saying why).
+  bool GetInput();
+  /// The last message, NUL-terminated. Valid until the next GetInput or
+  /// PutOutput, which assembles its frame in the same buffer.
+  const char* GetMsg() const { return mBuffer; }
+  /// Sends `text` as one frame. A text longer than the buffer can frame is not
+  /// sent (error line); a failed write is reported on the error log.
+  void PutOutput(const char* text);
+  /// The same for the characters of `text` up to its first NUL.
+  void PutOutput(const std::string& text);
+  /// Waits without limit until the read descriptor is readable; false when
+  /// the wait fails or is interrupted.
+  bool SelectInput();
+
+ private:
+  int mReadFd;
+  int mWriteFd;
+  char* mBuffer;
+  unsigned int mBufferSize;
+  quorvin::ReadBuffFD mReader;
+};
+
+#endif  // STRIKEL_COMMSERVER_H_

@@ -1,0 +1,507 @@
+#include "worldmodel.h"
+
+#include <boost/pointer_cast.hpp>
+
+#include "kelvane/core.h"
+#include "kelvane/logserver.h"
+
+using moraq::Predicate;
+using tesk::Vector3f;
+
+namespace {
+
+// One row of a formation table: home position, attraction by the ball,
+// bounds of the strategic x and the behind-ball rule.
+struct FormationRow {
+  float x, y, ax, ay, minX, maxX;
+  bool behindBall;
+};
+
+// Formation 1: the kick-off line-up. Only the home positions are used; the
+// players do not move from them until play starts.
+const FormationRow kKickOff[11] = {
+    {-50, 0, 0, 0, -50, -50, false},  {-16, 16, 0, 0, -16, -16, false}, {-17, 5, 0, 0, -17, -17, false},
+    {-17, -5, 0, 0, -17, -17, false}, {-16, -16, 0, 0, -16, -16, false}, {-8, 0, 0, 0, -8, -8, false},
+    {-5, 10, 0, 0, -5, -5, false},    {-5, -10, 0, 0, -5, -5, false},   {-2, 0, 0, 0, -2, -2, false},
+    {-1, 22, 0, 0, -1, -1, false},    {-1, -22, 0, 0, -1, -1, false},
+};
+
+// Formation 2: deep defence, two banks of four behind the ball.
+const FormationRow kDefence[11] = {
+    {-50, 0, 0, 0, -52, -45, false},       {-38, 14, 0.2f, 0.2f, -50, -20, true},
+    {-40, 4, 0.2f, 0.1f, -50, -20, true},  {-40, -4, 0.2f, 0.1f, -50, -20, true},
+    {-38, -14, 0.2f, 0.2f, -50, -20, true}, {-28, 0, 0.3f, 0.2f, -45, -5, true},
+    {-26, 14, 0.3f, 0.2f, -45, -5, false}, {-26, -14, 0.3f, 0.2f, -45, -5, false},
+    {-14, 0, 0.4f, 0.2f, -35, 20, false},  {-16, 22, 0.4f, 0.2f, -35, 20, false},
+    {-16, -22, 0.4f, 0.2f, -35, 20, false},
+};
+
+// Formation 3: the play-on line-up from which the strategic position is
+// computed.
+const FormationRow kPlayOn[11] = {
+    {-50, 0, 0, 0, 0, 0, false},             {-16, 10, 0.1f, 0.1f, -50.5f, -30, true},
+    {-21, 0, 0.6f, 0.25f, -45, 0, true},     {-5, 0.5f, 0.6f, 0.25f, -45, 0, true},
+    {-16, -10, 0.6f, 0.25f, -45, 2, false},  {3, -11, 0.6f, 0.25f, -30, 20, false},
+    {3, 11, 0.6f, 0.3f, -30, 42, false},     {15, -5, 0.5f, 0.2f, -45, 44, false},
+    {15, 5, 0.6f, 0.2f, -2, 45, false},      {18, 19, 0, 0, -53, 53, false},
+    {18, -19, 0, 0, -53, 53, false},
+};
+
+// Formation 4: attack, the back line pushed up to the centre line.
+const FormationRow kAttack[11] = {
+    {-45, 0, 0, 0, -52, -35, false},      {-8, 18, 0.3f, 0.2f, -30, 10, false},
+    {-12, 5, 0.3f, 0.2f, -35, 5, true},   {-12, -5, 0.3f, 0.2f, -35, 5, true},
+    {-8, -18, 0.3f, 0.2f, -30, 10, false}, {8, 0, 0.5f, 0.2f, -20, 35, false},
+    {14, 14, 0.5f, 0.3f, -15, 45, false},  {14, -14, 0.5f, 0.3f, -15, 45, false},
+    {28, 0, 0.5f, 0.2f, 0, 48, false},     {30, 20, 0.3f, 0.2f, 0, 50, false},
+    {30, -20, 0.3f, 0.2f, 0, 50, false},
+};
+
+// Formation 5: wide 3-4-3 for a kick-in on either side.
+const FormationRow kWide[11] = {
+    {-50, 0, 0, 0, -52, -45, false},       {-30, 12, 0.4f, 0.3f, -48, -5, true},
+    {-32, 0, 0.4f, 0.2f, -48, -5, true},   {-30, -12, 0.4f, 0.3f, -48, -5, true},
+    {-12, 25, 0.5f, 0.4f, -40, 20, false}, {-14, 8, 0.5f, 0.3f, -40, 20, false},
+    {-14, -8, 0.5f, 0.3f, -40, 20, false}, {-12, -25, 0.5f, 0.4f, -40, 20, false},
+    {8, 22, 0.5f, 0.3f, -20, 45, false},   {10, 0, 0.5f, 0.2f, -20, 45, false},
+    {8, -22, 0.5f, 0.3f, -20, 45, false},
+};
+
+// Formation 6: compact pressing block around the ball.
+const FormationRow kPressing[11] = {
+    {-48, 0, 0, 0, -52, -40, false},       {-20, 10, 0.6f, 0.4f, -45, 10, true},
+    {-22, 3, 0.6f, 0.4f, -45, 10, true},   {-22, -3, 0.6f, 0.4f, -45, 10, true},
+    {-20, -10, 0.6f, 0.4f, -45, 10, true}, {-10, 0, 0.7f, 0.5f, -35, 25, false},
+    {-8, 9, 0.7f, 0.5f, -35, 30, false},   {-8, -9, 0.7f, 0.5f, -35, 30, false},
+    {2, 0, 0.7f, 0.5f, -25, 40, false},    {2, 12, 0.7f, 0.5f, -25, 40, false},
+    {2, -12, 0.7f, 0.5f, -25, 40, false},
+};
+
+const FormationRow* const kFormationTables[7] = {nullptr, kKickOff, kDefence, kPlayOn,
+                                                 kAttack, kWide,    kPressing};
+
+// The objects whose previous positions the snapshot keeps, in the order it
+// computes them.
+const WorldModel::VisionObject kSnapshotObjects[] = {
+    WorldModel::VO_BALL,  WorldModel::VO_OUR1,  WorldModel::VO_OUR2,  WorldModel::VO_OUR3,
+    WorldModel::VO_OUR4,  WorldModel::VO_OUR5,  WorldModel::VO_OUR6,  WorldModel::VO_OUR7,
+    WorldModel::VO_OUR8,  WorldModel::VO_OUR9,  WorldModel::VO_OUR10, WorldModel::VO_OUR11,
+    WorldModel::VO_OPP1,  WorldModel::VO_OPP2,  WorldModel::VO_OPP3,  WorldModel::VO_OPP4,
+    WorldModel::VO_OPP5,  WorldModel::VO_OPP6,  WorldModel::VO_OPP7,  WorldModel::VO_OPP8,
+    WorldModel::VO_OPP9,  WorldModel::VO_OPP10, WorldModel::VO_OPP11,
+};
+
+}  // namespace
+
+WorldModel::WorldModel()
+    : kelvane::Leaf("<unnamed>"),
+      mFieldLength(105.0f),
+      mFieldWidth(68.0f),
+      mFieldHeight(20.0f),
+      mGoalWidth(7.32f),
+      mGoalDepth(2.0f),
+      mGoalHeight(2.44f),
+      mBorderSize(4.0f),
+      mAgentMass(75.0f),
+      mAgentRadius(0.22f),
+      mAgentMaxSpeed(10.0f),
+      mBallRadius(0.111f),
+      mBallMass(0.4f),
+      mMyTeam(TI_NONE),
+      mTeamUnum(0),
+      mTime(0.0f),
+      mPlayMode(PM_BeforeKickOff),
+      mMyPos(0, 0, 0),
+      mReportedMyPos(0, 0, 0),
+      mHasReportedMyPos(false) {
+  SetupFormations();
+}
+
+WorldModel::~WorldModel() = default;
+
+void WorldModel::SetupFormations() {
+  // Entries that no line-up fills (entry 0 of each formation, all of
+  // formation 0) get neutral values, so that reading one is never undefined.
+  for (Formation& formation : mFormations) {
+    for (PlayerData& player : formation.players) {
+      player.homePos = Vector3f(0, 0, 0);
+      player.attraction = Vector3f(0, 0, 0);
+      player.minX = 0;
+      player.maxX = 0;
+      player.behindBall = false;
+    }
+  }
+  for (int f = 1; f <= 6; ++f) {
+    for (int unum = 1; unum <= 11; ++unum) {
+      const FormationRow& r = kFormationTables[f][unum - 1];
+      mFormations[f].players[unum].setValues(r.x, r.y, r.ax, r.ay, r.minX, r.maxX, r.behindBall);
+    }
+  }
+}
+
+bool WorldModel::ConstructInternal() {
+  boost::shared_ptr<kelvane::Core> core = GetCore();
+  if (core) {
+    mParser = boost::dynamic_pointer_cast<moraq::BaseParser>(core->New("SexpParser"));
+  }
+  if (!mParser) {
+    GetLog()->Error() << "ERROR: (WorldModel) create sexpparser parser instance\n.";
+    return false;
+  }
+  SetupGameStateMap();
+  SetupVisionObjectMap();
+  return true;
+}
+
+void WorldModel::SetupGameStateMap() {
+  mPlayModeMap.clear();
+  mPlayModeMap["BeforeKickOff"] = PM_BeforeKickOff;
+  mPlayModeMap["KickOff_Left"] = PM_KickOff_Left;
+  mPlayModeMap["KickOff_Right"] = PM_KickOff_Right;
+  mPlayModeMap["PlayOn"] = PM_PlayOn;
+  mPlayModeMap["KickIn_Left"] = PM_KickIn_Left;
+  mPlayModeMap["KickIn_Right"] = PM_KickIn_Right;
+  mPlayModeMap["Goal_Left"] = PM_Goal_Left;
+  mPlayModeMap["Goal_Right"] = PM_Goal_Right;
+  mPlayModeMap["GameOver"] = PM_GameOver;
+}
+
+void WorldModel::SetupVisionObjectMap() {
+  mVisionObjectMap.clear();
+  mVisionObjectMap["Flag1_l"] = VO_FLAG1L;
+  mVisionObjectMap["Flag1_r"] = VO_FLAG1R;
+  mVisionObjectMap["Flag2_l"] = VO_FLAG2L;
+  mVisionObjectMap["Flag2_r"] = VO_FLAG2R;
+  mVisionObjectMap["Goal1_l"] = VO_GOAL1L;
+  mVisionObjectMap["Goal1_r"] = VO_GOAL1R;
+  mVisionObjectMap["Goal2_l"] = VO_GOAL2L;
+  mVisionObjectMap["Goal2_r"] = VO_GOAL2R;
+  mVisionObjectMap["Ball"] = VO_BALL;
+  for (int n = 1; n <= 11; ++n) {
+    mVisionObjectMap["Our" + std::to_string(n)] = static_cast<VisionObject>(VO_OUR1 + n - 1);
+  }
+  for (int n = 1; n <= 11; ++n) {
+    mVisionObjectMap["Opp" + std::to_string(n)] = static_cast<VisionObject>(VO_OPP1 + n - 1);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Perception
+
+void WorldModel::Parse(const std::string& text) {
+  if (!mParser) {
+    return;
+  }
+  boost::shared_ptr<moraq::PredicateList> predicates = mParser->Parse(text);
+  if (!predicates) {
+    return;
+  }
+
+  // Positions as of the previous message, for the speed estimates. The same
+  // 23 keys are written every time, so the map keeps its nodes.
+  for (VisionObject obj : kSnapshotObjects) {
+    mLastPositionMap[obj] = GetObjectPosition(obj);
+  }
+
+  for (const Predicate& predicate : *predicates) {
+    if (predicate.name == "GameState") {
+      ParseGameState(predicate);
+    } else if (predicate.name == "Vision") {
+      ParseVision(predicate);
+    } else {
+      GetLog()->Debug() << "(WorldModel) skipping unknown predicate " << predicate.name << "\n";
+    }
+  }
+
+  CalcPlayerPosition();
+}
+
+void WorldModel::ParseTeamIndex(const Predicate& predicate) {
+  std::string_view team;
+  if (!Predicate::GetValue(predicate.begin(), "team", team)) {
+    return;
+  }
+  if (team == "left") {
+    mMyTeam = TI_LEFT;
+  } else if (team == "right") {
+    mMyTeam = TI_RIGHT;
+  } else {
+    mMyTeam = TI_NONE;
+    GetLog()->Debug() << "(WorldModel) received TeamIndex TI_NONE\n";
+  }
+}
+
+void WorldModel::ParsePlayMode(const Predicate& predicate) {
+  std::string_view mode;
+  if (!Predicate::GetValue(predicate.begin(), "playmode", mode)) {
+    return;
+  }
+  auto entry = mPlayModeMap.find(mode);
+  if (entry == mPlayModeMap.end()) {
+    GetLog()->Debug() << "ERROR: (WorldModel) could not parse playmode " << mode << "\n";
+    return;
+  }
+  mPlayMode = entry->second;
+}
+
+void WorldModel::ParseGameState(const Predicate& predicate) {
+  ParseTeamIndex(predicate);
+  ParsePlayMode(predicate);
+
+  // Each value is searched from the first parameter on; absent or
+  // unreadable values leave the member as it is.
+  const Predicate::Iterator first = predicate.begin();
+  Predicate::GetValue(first, "FieldLength", mFieldLength);
+  Predicate::GetValue(first, "FieldWidth", mFieldWidth);
+  Predicate::GetValue(first, "FieldHeigth", mFieldHeight);
+  Predicate::GetValue(first, "GoalWidth", mGoalWidth);
+  Predicate::GetValue(first, "GoalDepth", mGoalDepth);
+  Predicate::GetValue(first, "GoalHeight", mGoalHeight);
+  Predicate::GetValue(first, "BorderSize", mBorderSize);
+  Predicate::GetValue(first, "time", mTime);
+  unsigned int unum = mTeamUnum;
+  if (Predicate::GetValue(first, "unum", unum)) {
+    mTeamUnum = unum;
+  }
+  Predicate::GetValue(first, "AgentRadius", mAgentRadius);
+  Predicate::GetValue(first, "AgentMass", mAgentMass);
+  Predicate::GetValue(first, "AgentMaxSpeed", mAgentMaxSpeed);
+  Predicate::GetValue(first, "BallRadius", mBallRadius);
+  Predicate::GetValue(first, "BallMass", mBallMass);
+}
+
+void WorldModel::ParseObjectVision(const Predicate& predicate) {
+  std::string name;
+  for (Predicate::Iterator it = predicate.begin(); it != it.end(); ++it) {
+    Predicate::Iterator inner = it;
+    if (!Predicate::DescentList(inner)) {
+      continue;
+    }
+    std::string_view word;
+    if (!Predicate::AdvanceValue(inner, word)) {
+      continue;
+    }
+    name.assign(word);
+
+    // Players are named by side: "Our" for the own team, "Opp" otherwise.
+    if (name == "Player") {
+      std::string_view team;
+      if (Predicate::GetValue(inner, "team", team)) {
+        name.assign(team == mTeamName ? "Our" : "Opp");
+      }
+    }
+    std::string_view id;
+    if (Predicate::GetValue(inner, "id", id)) {
+      name.append(id);
+    }
+
+    auto entry = mVisionObjectMap.find(name);
+    if (entry == mVisionObjectMap.end()) {
+      GetLog()->Debug() << "cant find in mVisionObjectMap: " << name << std::endl;
+      continue;
+    }
+
+    Predicate::Iterator pol = inner;
+    if (!Predicate::FindParameter(pol, "pol")) {
+      continue;
+    }
+    VisionSense sense;
+    if (Predicate::AdvanceValue(pol, sense.distance) && Predicate::AdvanceValue(pol, sense.theta) &&
+        Predicate::AdvanceValue(pol, sense.phi)) {
+      mVisionSenseMap[entry->second] = sense;
+    }
+  }
+
+  // The agent always perceives itself at distance 0. Only a uniform number
+  // that names a team mate has an own object; any other would overwrite the
+  // percept of an unrelated object.
+  if (HasOwnObject()) {
+    mVisionSenseMap[GetMyObject()] = VisionSense();
+  }
+}
+
+void WorldModel::ParseVision(const Predicate& predicate) {
+  ParseObjectVision(predicate);
+
+  Predicate::Iterator it = predicate.begin();
+  if (!Predicate::FindParameter(it, "mypos")) {
+    mHasReportedMyPos = false;
+    return;
+  }
+  Predicate::AdvanceValue(it, mReportedMyPos);
+  mHasReportedMyPos = true;
+}
+
+// ---------------------------------------------------------------------------
+// Self-localisation
+
+WorldModel::VisionSense WorldModel::GetVisionSense(VisionObject obj) const {
+  auto entry = mVisionSenseMap.find(obj);
+  if (entry == mVisionSenseMap.end()) {
+    GetLog()->Error() << "ERROR: (WorldMode::GetVisionSense) unknown VisionObject " << static_cast<int>(obj)
+                      << "\n";
+    return VisionSense();
+  }
+  return entry->second;
+}
+
+Vector3f WorldModel::GetDriveVec(const VisionSense& sense) const {
+  // phi is measured up from the x-y plane; as an angle from the z axis it
+  // is 90 - phi.
+  const double a = tesk::gDegToRad(90.0 - sense.phi);
+  const double t = tesk::gDegToRad(sense.theta);
+  return Vector3f(static_cast<float>(tesk::gSin(a) * tesk::gCos(t)),
+                  static_cast<float>(tesk::gSin(a) * tesk::gSin(t)), static_cast<float>(tesk::gCos(a)));
+}
+
+void WorldModel::CalcPlayerPosition() {
+  const float side = (GetMyTeam() == TI_RIGHT) ? -1.0f : 1.0f;
+  const float halfLength = static_cast<float>(GetFieldLength() / 2.0);
+  const float halfWidth = static_cast<float>(GetFieldWidth() / 2.0);
+  const float negHalfLength = static_cast<float>(-GetFieldLength() / 2.0);
+  const float negHalfWidth = static_cast<float>(-GetFieldWidth() / 2.0);
+
+  struct Flag {
+    VisionObject obj;
+    Vector3f pos;  // known world position
+  };
+  const Flag flags[4] = {
+      {VO_FLAG1L, Vector3f(negHalfLength, negHalfWidth, 0)},
+      {VO_FLAG2L, Vector3f(negHalfLength, halfWidth, 0)},
+      {VO_FLAG1R, Vector3f(halfLength, negHalfWidth, 0)},
+      {VO_FLAG2R, Vector3f(halfLength, halfWidth, 0)},
+  };
+
+  // Each flag gives one estimate: its known position minus the world-frame
+  // offset at which it is seen. The result is the plain mean of the four.
+  Vector3f estimates[4];
+  for (int i = 0; i < 4; ++i) {
+    const VisionSense sense = GetVisionSense(flags[i].obj);
+    estimates[i] = flags[i].pos - (GetDriveVec(sense) * side) * sense.distance;
+  }
+  Vector3f sum = estimates[0];
+  sum += estimates[1];
+  sum += estimates[2];
+  sum += estimates[3];
+  mMyPos = sum / 4.0f;
+
+  kelvane::LogServer& log = *GetLog();
+  log.Debug() << "MYPOS  :" << mMyPos.x() << " " << mMyPos.y() << " " << mMyPos.z() << "\n";
+  mMyPos = mMyPos * side;
+  log.Debug() << "MYPOS  :" << mMyPos.x() << " " << mMyPos.y() << " " << mMyPos.z() << "\n";
+
+  if (mHasReportedMyPos) {
+    // The reported position is in the world frame; compare it in the team
+    // frame without changing the stored value.
+    const Vector3f reported = mReportedMyPos * side;
+    log.Debug() << "MYPOSV :" << reported.x() << " " << reported.y() << " " << reported.z() << "\n";
+    log.Debug() << "MYPOS error :" << (reported - mMyPos).Length() << "\n";
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Object queries
+
+Vector3f WorldModel::GetPosition(const VisionSense& sense) const {
+  return mMyPos + (GetDriveVec(sense) * sense.distance);
+}
+
+Vector3f WorldModel::GetObjectPosition(VisionObject obj) const { return GetPosition(GetVisionSense(obj)); }
+
+Vector3f WorldModel::GetObjectSpeed(VisionObject obj) const {
+  if (GetPlayMode() != PM_PlayOn) {
+    return Vector3f(0, 0, 0);
+  }
+  auto previous = mLastPositionMap.find(obj);
+  if (previous == mLastPositionMap.end()) {
+    return Vector3f(0, 0, 0);
+  }
+  return GetObjectPosition(obj) - previous->second;
+}
+
+float WorldModel::GetMinimalKickDistance() const {
+  const long double sum = static_cast<long double>(mAgentRadius) + static_cast<long double>(mBallRadius) +
+                          static_cast<long double>(0.04);
+  return static_cast<float>(sum);
+}
+
+// ---------------------------------------------------------------------------
+// Interception and positioning
+
+int WorldModel::GetNeedStepsSetTo(VisionObject runner, VisionObject target) const {
+  const Vector3f runnerPos = GetObjectPosition(runner);
+  Vector3f targetPos = GetObjectPosition(target);
+  const Vector3f targetSpeed = GetObjectSpeed(target);
+
+  // 0.3 m per step. The product with the step count is formed exactly in
+  // extended precision: 0.3 (as a double) times 5 lies just below 1.5, so a
+  // runner 1.5 m away needs 6 steps.
+  const long double stepLength = static_cast<long double>(0.3);
+  int steps = 0;
+  while (static_cast<long double>((targetPos - runnerPos).Length()) > stepLength * steps && steps <= 19) {
+    targetPos = targetPos + targetSpeed;
+    ++steps;
+  }
+  return steps;
+}
+
+int WorldModel::GetFastestInSetTo(PlayersSet set, VisionObject target) const {
+  int first = VO_OUR1;
+  int last = VO_OUR11;
+  switch (set) {
+    case PS_TEAM:
+    case PS_TEAMMATES:
+      break;
+    case PS_OPPONENTS:
+      first = VO_OPP1;
+      last = VO_OPP11;
+      break;
+    case PS_ALL:
+    default:
+      last = VO_OPP11;
+      break;
+  }
+
+  const Vector3f targetPos = GetObjectPosition(target);
+  int fastest = first;
+  double bestScore = 0;
+  bool haveBest = false;
+  for (int c = first; c <= last; ++c) {
+    if (c == VO_OPP1 - 1) {
+      continue;  // 21 lies between the teams and names nobody
+    }
+    const VisionObject candidate = static_cast<VisionObject>(c);
+    // One step weighs as much as 100 m of present distance.
+    const double score = static_cast<double>((targetPos - GetObjectPosition(candidate)).Length()) +
+                         static_cast<double>(static_cast<float>(100 * GetNeedStepsSetTo(candidate, target)));
+    if (!haveBest || score < bestScore) {
+      fastest = c;
+      bestScore = score;
+      haveBest = true;
+    }
+  }
+  return fastest;
+}
+
+Vector3f WorldModel::GetStrategicPosition() const {
+  if (!HasOwnObject()) {
+    return mMyPos;
+  }
+  const PlayerData& p = mFormations[3].players[mTeamUnum];
+  const Vector3f ball = GetObjectPosition(VO_BALL);
+
+  const double y = static_cast<double>(p.homePos.y()) +
+                   static_cast<double>(ball.y()) * static_cast<double>(p.attraction.y());
+  double x = static_cast<double>(p.homePos.x()) +
+             static_cast<double>(ball.x()) * static_cast<double>(p.attraction.x());
+  if (p.behindBall && x > ball.x()) {
+    x = ball.x();
+  }
+  // The bounds come last and override the behind-ball rule.
+  if (x > p.maxX) {
+    x = p.maxX;
+  } else if (x < p.minX) {
+    x = p.minX;
+  }
+  return Vector3f(static_cast<float>(x), static_cast<float>(y), 0);
+}
