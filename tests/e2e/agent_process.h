@@ -1,0 +1,69 @@
+// Runs the built agent as the simulator would: descriptors 3 and 4 on pipes,
+// standard output and error captured, HOME pointing at a private directory so
+// that no user's init script interferes.
+#ifndef STRIKEL_TESTS_E2E_AGENT_PROCESS_H_
+#define STRIKEL_TESTS_E2E_AGENT_PROCESS_H_
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace strikel_test {
+
+/// A private directory removed with its contents on destruction.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::string& path() const { return mPath; }
+  /// Writes `text` to the file `name` inside, creating directories on the way.
+  void Write(const std::string& name, const std::string& text) const;
+
+ private:
+  std::string mPath;
+};
+
+class AgentProcess {
+ public:
+  struct Options {
+    std::vector<std::string> args;  // after the program name
+    std::string cwd;                // empty: the build directory
+    std::string userScript;         // non-empty: written to $HOME/.vornhal/strikel.rb
+    bool withLink = true;           // open descriptors 3 and 4
+  };
+
+  explicit AgentProcess(const Options& options);
+  ~AgentProcess();
+
+  /// Sends one length-prefixed message.
+  void Send(const std::string& body);
+  /// Reads frames until one equals "D" or "I" (included), or until the agent
+  /// has been silent for `timeoutMs`.
+  std::vector<std::string> Reply(int timeoutMs = 5000);
+  /// Every frame the agent sent that was not read yet, waiting briefly.
+  std::vector<std::string> Remaining(int timeoutMs = 200);
+  /// Closes the agent's input and waits for it; the exit status, or -1 if it
+  /// died by a signal.
+  int Finish(int timeoutMs = 10000);
+  std::string Stdout() const;
+  std::string Stderr() const;
+
+ private:
+  bool ReadSome(int timeoutMs);
+  TempDir mHome;
+  pid_t mPid = -1;
+  int mToAgent = -1;
+  int mFromAgent = -1;
+  std::string mPending;
+  int mStatus = -2;
+};
+
+/// The agent's binary, as built.
+std::string AgentBinary();
+/// The build directory (where the binary lies).
+std::string BuildDirectory();
+
+}  // namespace strikel_test
+
+#endif  // STRIKEL_TESTS_E2E_AGENT_PROCESS_H_

@@ -1,0 +1,118 @@
+// The built agent playing the protocol: every frame byte for byte.
+#include <gtest/gtest.h>
+
+#include "agent_process.h"
+
+namespace {
+
+using strikel_test::AgentProcess;
+using Frames = std::vector<std::string>;
+
+class ProtocolTest : public ::testing::Test {
+ protected:
+  ProtocolTest() : agent_(AgentOptions()) {}
+
+  static AgentProcess::Options AgentOptions() {
+    AgentProcess::Options options;
+    options.args = {"--teamname", "Vantrel", "--unum", "6"};
+    return options;
+  }
+
+  Frames Exchange(const std::string& message) {
+    agent_.Send(message);
+    return agent_.Reply();
+  }
+  /// The agent's first six sensations: create, four empty turns, init.
+  void StartUp() {
+    ASSERT_EQ(Exchange("S(GameState (time 0))"), (Frames{"A(create)", "D"}));
+    for (int i = 1; i < 5; ++i) ASSERT_EQ(Exchange("S(GameState (time 0))"), Frames{"D"});
+    ASSERT_EQ(Exchange("S(GameState (time 0))"), (Frames{"A(init (unum 6) (teamname Vantrel))", "D"}));
+  }
+
+  AgentProcess agent_;
+};
+
+TEST_F(ProtocolTest, InitAndThinkTimeAreAnswered) {
+  EXPECT_EQ(Exchange("D"), Frames{"I"});
+  EXPECT_EQ(Exchange("K"), Frames{"D"});
+  EXPECT_EQ(Exchange("D(GameState (time 0))"), Frames{"I"});
+  EXPECT_EQ(agent_.Finish(), 0);
+}
+
+TEST_F(ProtocolTest, SensationsCreateAndInitialiseTheBody) {
+  StartUp();
+  // Side unknown: no action, only "D".
+  EXPECT_EQ(Exchange("S(GameState (time 1))"), Frames{"D"});
+  EXPECT_EQ(agent_.Finish(), 0);
+}
+
+TEST_F(ProtocolTest, UnknownKindsAreEchoedLoggedAndSkipped) {
+  agent_.Send("dlower");
+  agent_.Send("X(GameState (playmode PlayOn))");
+  EXPECT_EQ(Exchange("K"), Frames{"D"});  // nothing came before the "D"
+  EXPECT_EQ(agent_.Finish(), 0);
+  EXPECT_EQ(agent_.Stdout(),
+            "setting teamname to Vantrel\n"
+            "setting uniform number to 6\n"
+            "Strikel started\n"
+            "Msg von Server an Spieler: dlower\n"
+            "received unknown data: dlower\n"
+            "Msg von Server an Spieler: X(GameState (playmode PlayOn))\n"
+            "received unknown data: X(GameState (playmode PlayOn))\n"
+            "Msg von Server an Spieler: K\n");
+}
+
+TEST_F(ProtocolTest, BeamsToItsLineUpPositionOnEverySensationBeforeKickOff) {
+  StartUp();
+  const std::string state = "S(GameState (team right) (unum 6) (playmode BeforeKickOff))";
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(Exchange(state), (Frames{"A(beam  -8 0  0)\n", "D"}));
+  }
+  EXPECT_EQ(agent_.Finish(), 0);
+}
+
+TEST_F(ProtocolTest, OtherSideSetPlaysSendAZeroDriveOnlyAfterAMove) {
+  StartUp();
+  EXPECT_EQ(Exchange("S(GameState (team left) (unum 6) (playmode KickOff_Right))"), Frames{"D"});
+  EXPECT_EQ(Exchange("S(GameState (playmode KickIn_Right))"), Frames{"D"});
+  // In play, with the ball far ahead and nobody else seen, the agent moves.
+  const std::string ball = "(Vision (Ball (pol 20 0 0)))";
+  Exchange("S(GameState (playmode PlayOn))" + ball);
+  const Frames moving = Exchange("S(GameState (playmode PlayOn))" + ball);
+  ASSERT_EQ(moving.size(), 2u);
+  EXPECT_EQ(moving[0].substr(0, 8), "A(drive ");
+  EXPECT_EQ(Exchange("S(GameState (playmode KickOff_Right))"), (Frames{"A(drive 0 0  0)", "D"}));
+  EXPECT_EQ(Exchange("S(GameState (playmode KickIn_Right))"), Frames{"D"});
+  EXPECT_EQ(agent_.Finish(), 0);
+}
+
+TEST_F(ProtocolTest, LinkFailureInTheMiddleOfAGameEndsWithStatusZero) {
+  StartUp();
+  agent_.Send(std::string("\0\0", 2));  // half a length prefix, then the end
+  EXPECT_EQ(agent_.Finish(), 0);
+}
+
+TEST_F(ProtocolTest, HostileMessagesAreSurvived) {
+  StartUp();
+  const std::string hostile[] = {
+      "S" + std::string(8000, '('),
+      "S" + std::string(4000, ')'),
+      "S(GameState (unum 99999999999999999999) (time nan) (FieldLength 1e39) (team))",
+      "S(Vision (Ball (pol inf -inf nan)) (Player (team) (id) (pol)) (mypos 1e38 -1e38 3e38))",
+      "S(GameState (playmode PlayOn) (team left) (unum 4) (FieldLength 3e38) (AgentRadius -5))"
+      "(Vision (Ball (pol 3e38 45 45)) (Flag1_l (pol 3e38 1 1)))",
+      std::string("S\0\xff\xfe(GameState", 13),
+  };
+  for (const std::string& message : hostile) {
+    const Frames reply = Exchange(message);
+    ASSERT_FALSE(reply.empty());
+    EXPECT_EQ(reply.back(), "D") << message.substr(0, 60);
+    for (const std::string& frame : reply) {
+      EXPECT_EQ(frame.find("nan"), std::string::npos) << frame;
+      EXPECT_EQ(frame.find("inf"), std::string::npos) << frame;
+    }
+  }
+  EXPECT_EQ(agent_.Finish(), 0);
+}
+
+}  // namespace

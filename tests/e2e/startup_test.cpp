@@ -1,0 +1,135 @@
+// Start-up of the built agent: options, usage text, init script, missing nodes.
+#include <gtest/gtest.h>
+
+#include "agent_process.h"
+
+namespace {
+
+using strikel_test::AgentProcess;
+
+const char kUsage[] =
+    "\nusage: strikel [options]\n"
+    "\noptions:\n"
+    " --help      prints this message.\n"
+    " --teamname  sets the team name. \n"
+    " --unum      sets the uniform number.\n"
+    "\n";
+
+// Runs the agent with `args`, ends its input at once and returns its output.
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+  std::vector<std::string> frames;
+};
+
+Outcome RunAgent(std::vector<std::string> args, std::string cwd = "", std::string script = "") {
+  AgentProcess::Options options;
+  options.args = std::move(args);
+  options.cwd = std::move(cwd);
+  options.userScript = std::move(script);
+  AgentProcess agent(options);
+  Outcome outcome;
+  outcome.status = agent.Finish();
+  outcome.frames = agent.Remaining(0);
+  outcome.out = agent.Stdout();
+  outcome.err = agent.Stderr();
+  return outcome;
+}
+
+TEST(StartUp, HelpPrintsTheUsageAndEnds) {
+  const Outcome o = RunAgent({"--help"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, kUsage);
+}
+
+TEST(StartUp, OptionsBeforeHelpAreAppliedFirst) {
+  const Outcome o = RunAgent({"--teamname", "Rivals", "--help"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, std::string("setting teamname to Rivals\n") + kUsage);
+}
+
+TEST(StartUp, OptionValues) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* out;
+  };
+  const Case cases[] = {
+      {{}, "Strikel started\n"},
+      {{"--unum", "7x"}, "setting uniform number to 7\nStrikel started\n"},
+      {{"--unum", "abc"}, "setting uniform number to 0\nStrikel started\n"},
+      {{"--unum", " -12"}, "setting uniform number to -12\nStrikel started\n"},
+      {{"--unum", "99999999999999"}, "setting uniform number to 2147483647\nStrikel started\n"},
+      {{"--unum", "-99999999999999"}, "setting uniform number to -2147483648\nStrikel started\n"},
+      {{"--unum"}, "Strikel started\n"},
+      {{"--teamname"}, "Strikel started\n"},
+      {{"--teamname", "--help"}, "setting teamname to --help\nStrikel started\n"},
+      {{"--unum", "3", "--unum", "4"},
+       "setting uniform number to 3\nsetting uniform number to 4\nStrikel started\n"},
+      {{"--verbose", "--teamname", "A", "x"}, "setting teamname to A\nStrikel started\n"},
+  };
+  for (const Case& c : cases) {
+    std::string label;
+    for (const std::string& a : c.args) label += a + " ";
+    const Outcome o = RunAgent(c.args);
+    EXPECT_EQ(o.status, 0) << label;
+    EXPECT_EQ(o.out, c.out) << label;
+  }
+}
+
+TEST(StartUp, FindsItsInitScriptFromAnyDirectory) {
+  const Outcome o = RunAgent({}, "/");
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "Strikel started\n");
+}
+
+TEST(StartUp, MissingNodesEndStartUpWithStatusOne) {
+  struct Case {
+    const char* script;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"# nothing\n", "cannot find CommServer\n"},
+      {"new 'CommServer', '/sys/CommServer'\n", "cannot find WorldModel\n"},
+      {"new 'CommServer', '/sys/CommServer'\nnew 'WorldModel', '/sys/WorldModel'\n", "cannot find Behavior\n"},
+      // A node of the wrong class at the behaviour's place.
+      {"new 'CommServer', '/sys/CommServer'\nnew 'WorldModel', '/sys/WorldModel'\n"
+       "new 'WorldModel', '/sys/Behavior'\n",
+       "cannot find Behavior\n"},
+  };
+  for (const Case& c : cases) {
+    const Outcome o = RunAgent({"--unum", "5"}, "", c.script);
+    EXPECT_EQ(o.status, 1) << c.script;
+    EXPECT_EQ(o.out, std::string("setting uniform number to 5\n") + c.out) << c.script;
+    EXPECT_TRUE(o.frames.empty()) << c.script;
+  }
+}
+
+TEST(StartUp, ScriptErrorIsReportedWithItsLine) {
+  // A syntax error stops the whole script before it runs; a runtime error
+  // keeps the nodes created before it.
+  struct Case {
+    const char* lastLine;
+    const char* out;
+  };
+  const Case cases[] = {{"this is not ruby (\n", "cannot find CommServer\n"},
+                        {"no_such_function(1)\n", "cannot find WorldModel\n"}};
+  for (const Case& c : cases) {
+    const Outcome o = RunAgent({}, "", std::string("log 'stderr', :error\nnew 'CommServer', '/sys/CommServer'\n") + c.lastLine);
+    EXPECT_EQ(o.status, 1) << c.lastLine;
+    EXPECT_NE(o.err.find("strikel.rb:3"), std::string::npos) << o.err;
+    EXPECT_EQ(o.out, c.out) << c.lastLine;
+  }
+}
+
+TEST(StartUp, OnlyTheRegisteredClassesCanBeCreated) {
+  const Outcome o = RunAgent({}, "",
+                         "new 'CommServer', '/sys/CommServer'\n"
+                         "new 'WorldModel', '/sys/WorldModel'\n"
+                         "new 'KickNRun', '/sys/Behavior'\n"
+                         "puts [new('Behavior', '/sys/B'), new('Soccer', '/sys/S'), new('KickNRun', '/k')].inspect\n");
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, "[false, false, true]\nStrikel started\n");
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+// Steps to the ball, the fastest team mate and the strategic position.
+#include <gtest/gtest.h>
+
+#include "support/scene.h"
+#include "worldmodel.h"
+
+namespace {
+
+using strikel_test::BallSeen;
+using strikel_test::Near;
+using strikel_test::PlayerSeen;
+using strikel_test::Scene;
+using tesk::Vector3f;
+
+// With no flag ever seen the agent stands exactly at the centre, so percepts
+// translate into positions without rounding from the own position.
+const Vector3f kCentre(0, 0, 0);
+
+class InterceptionTest : public ::testing::Test {
+ protected:
+  WorldModel& wm() { return scene_.wm(); }
+  void See(const std::string& state, const std::string& objects) {
+    wm().Parse("S(GameState " + state + ")(Vision" + objects + ")");
+  }
+  int StepsToBall() { return wm().GetNeedStepsSetTo(wm().GetMyObject(), WorldModel::VO_BALL); }
+  Scene scene_;
+};
+
+TEST_F(InterceptionTest, StepsToARestingBall) {
+  struct Case {
+    const char* pol;
+    int steps;
+  };
+  const Case cases[] = {
+      {"(pol 0 0 0)", 0},
+      {"(pol 1 0 0)", 4},
+      {"(pol 1.5 0 0)", 6},  // 0.3 times 5 lies just below 1.5
+      {"(pol 1.2 0 0)", 5},
+      {"(pol 10 0 0)", 20},
+      {"(pol 80 30 0)", 20},
+  };
+  for (const Case& c : cases) {
+    See("(team left) (unum 5) (playmode PlayOn)", std::string(" (Ball ") + c.pol + ")");
+    // The second message makes the ball's speed zero.
+    See("(time 1)", std::string(" (Ball ") + c.pol + ")");
+    EXPECT_EQ(StepsToBall(), c.steps) << c.pol;
+  }
+}
+
+TEST_F(InterceptionTest, BallEscapingAsFastAsTheRunnerIsNeverReached) {
+  See("(team left) (unum 5) (playmode PlayOn)", " (Ball (pol 1 0 0))");
+  See("(time 1)", " (Ball (pol 1.3 0 0))");
+  EXPECT_EQ(StepsToBall(), 20);
+}
+
+TEST_F(InterceptionTest, BallOutsidePlayOnIsNotExtrapolated) {
+  See("(team left) (unum 5) (playmode KickIn_Left)", " (Ball (pol 1 0 0))");
+  See("(time 1)", " (Ball (pol 1.3 0 0))");
+  EXPECT_EQ(StepsToBall(), 5);
+}
+
+TEST_F(InterceptionTest, FastestTeamMate) {
+  const std::string state = "(team left) (unum 5)";
+  const Vector3f ball(6, 0, 0);
+  // Never-seen team mates 1 to 4 stand where the agent stands and win the tie.
+  See(state, BallSeen(kCentre, ball, TI_LEFT));
+  EXPECT_EQ(wm().GetFastestInSetTo(WorldModel::PS_TEAMMATES, WorldModel::VO_BALL), WorldModel::VO_OUR1);
+
+  // All seen, the agent nearest: it goes.
+  std::string mates;
+  for (int id = 1; id <= 11; ++id) {
+    if (id != 5) mates += PlayerSeen(kCentre, Vector3f(-10.0f - id, 20, 0), TI_LEFT, "Vantrel", id);
+  }
+  See(state, BallSeen(kCentre, ball, TI_LEFT) + mates);
+  EXPECT_EQ(wm().GetFastestInSetTo(WorldModel::PS_TEAMMATES, WorldModel::VO_BALL), wm().GetMyObject());
+  EXPECT_EQ(wm().GetFastestInSetTo(WorldModel::PS_TEAM, WorldModel::VO_BALL), wm().GetMyObject());
+
+  // A mate one step nearer wins; a mate at the same step count but nearer in
+  // metres wins too.
+  See(state, BallSeen(kCentre, ball, TI_LEFT) + PlayerSeen(kCentre, Vector3f(5, 0, 0), TI_LEFT, "Vantrel", 8));
+  EXPECT_EQ(wm().GetFastestInSetTo(WorldModel::PS_TEAMMATES, WorldModel::VO_BALL), WorldModel::VO_OUR8);
+}
+
+TEST_F(InterceptionTest, OpponentsAreSearchedAmongAllOpponents) {
+  std::string players;
+  for (int id = 1; id <= 11; ++id) {
+    players += PlayerSeen(kCentre, Vector3f(30, -20.0f + 3 * id, 0), TI_LEFT, "Rival", id);
+  }
+  players += PlayerSeen(kCentre, Vector3f(19, 1, 0), TI_LEFT, "Rival", 10);  // the later percept counts
+  See("(team left) (unum 5)", BallSeen(kCentre, Vector3f(20, 0, 0), TI_LEFT) + players);
+  EXPECT_EQ(wm().GetFastestInSetTo(WorldModel::PS_OPPONENTS, WorldModel::VO_BALL), WorldModel::VO_OPP10);
+  EXPECT_EQ(wm().GetFastestInSetTo(WorldModel::PS_ALL, WorldModel::VO_BALL), WorldModel::VO_OPP10);
+}
+
+TEST_F(InterceptionTest, StrategicPositions) {
+  struct Case {
+    int unum;
+    Vector3f ball;
+    Vector3f expected;
+  };
+  const Case cases[] = {
+      {1, Vector3f(30, 20, 0), Vector3f(0, 0, 0)},     // zero attraction, both bounds 0
+      {2, Vector3f(20, 10, 0), Vector3f(-30, 11, 0)},  // above maxX
+      {4, Vector3f(-20, 0, 0), Vector3f(-20, 0.5f, 0)},  // behind the ball
+      {4, Vector3f(-50, 0, 0), Vector3f(-45, 0.5f, 0)},  // minX overrides behind-ball
+      {9, Vector3f(-40, 0, 0), Vector3f(-2, 5, 0)},      // below minX
+      {7, Vector3f(10, -10, 0), Vector3f(9, 8, 0)},      // inside the bounds
+  };
+  for (const Case& c : cases) {
+    Scene scene;
+    scene.wm().Parse("S(GameState (team left) (unum " + std::to_string(c.unum) + "))(Vision" +
+                     BallSeen(kCentre, c.ball, TI_LEFT) + ")");
+    EXPECT_TRUE(Near(scene.wm().GetStrategicPosition(), c.expected, 1e-3f)) << "unum " << c.unum;
+  }
+}
+
+TEST_F(InterceptionTest, StrategicPositionWithoutAUniformNumberIsTheOwnPosition) {
+  See("(team left)", BallSeen(kCentre, Vector3f(10, 0, 0), TI_LEFT));
+  EXPECT_TRUE(wm().GetStrategicPosition() == wm().GetMyPosition());
+}
+
+}  // namespace

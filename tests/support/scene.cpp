@@ -1,0 +1,193 @@
+#include "scene.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include <boost/pointer_cast.hpp>
+
+#include "commserver_c.h"
+#include "kelvane/logserver.h"
+#include "kicknrun_c.h"
+#include "worldmodel_c.h"
+
+namespace strikel_test {
+
+using tesk::Vector3f;
+
+Pipe::Pipe() {
+  int fds[2];
+  if (pipe(fds) == 0) {
+    read = fds[0];
+    write = fds[1];
+  }
+}
+
+Pipe::~Pipe() {
+  CloseRead();
+  CloseWrite();
+}
+
+void Pipe::CloseRead() {
+  if (read >= 0) close(read);
+  read = -1;
+}
+
+void Pipe::CloseWrite() {
+  if (write >= 0) close(write);
+  write = -1;
+}
+
+void WriteMessage(int fd, const std::string& body) {
+  std::string frame(4, '\0');
+  const uint32_t length = htonl(static_cast<uint32_t>(body.size()));
+  std::memcpy(&frame[0], &length, 4);
+  frame += body;
+  size_t done = 0;
+  while (done < frame.size()) {
+    const ssize_t n = ::write(fd, frame.data() + done, frame.size() - done);
+    if (n <= 0) return;
+    done += static_cast<size_t>(n);
+  }
+}
+
+std::vector<std::string> ReadFrames(int fd) {
+  std::string bytes;
+  char chunk[65536];
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) break;
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n <= 0) break;
+    bytes.append(chunk, static_cast<size_t>(n));
+  }
+  std::vector<std::string> frames;
+  size_t pos = 0;
+  while (bytes.size() - pos >= 4) {
+    uint32_t length;
+    std::memcpy(&length, bytes.data() + pos, 4);
+    length = ntohl(length);
+    if (bytes.size() - pos - 4 < length) break;
+    frames.push_back(bytes.substr(pos + 4, length));
+    pos += 4 + length;
+  }
+  if (pos != bytes.size()) frames.push_back("<incomplete frame>");
+  return frames;
+}
+
+Scene::Scene(const std::string& teamName, int unum) : mRoot(".vornhal-test"), mMoraq(mRoot) {
+  const boost::shared_ptr<kelvane::Core>& core = mRoot.GetCore();
+  core->GetLogServer()->AddStream(&mLog, kelvane::LogServer::eDebug | kelvane::LogServer::eError);
+  core->RegisterClassObject(new Class_CommServer, "");
+  core->RegisterClassObject(new Class_WorldModel, "");
+  core->RegisterClassObject(new Class_KickNRun, "");
+
+  mComm.reset(new CommServer(mIn.read, mOut.write));
+  mComm->Construct(core, core->GetClass("CommServer"));
+  core->Install(mComm, "/sys/CommServer");
+  mWM = boost::dynamic_pointer_cast<WorldModel>(core->CreateAt("WorldModel", "/sys/WorldModel"));
+  mBehavior = boost::dynamic_pointer_cast<KickNRun>(core->CreateAt("KickNRun", "/sys/Behavior"));
+
+  mWM->SetTeamName(teamName);
+  mBehavior->SetTeamName(teamName);
+  mBehavior->SetTeamUnum(unum);
+  TakeLog();
+}
+
+Scene::~Scene() { mRoot.GetCore()->GetLogServer()->RemoveStream(&mLog); }
+
+std::vector<std::string> Scene::Handle(const std::string& message) {
+  mWM->Parse(message);
+  switch (message.empty() ? '\0' : message[0]) {
+    case 'D':
+      mBehavior->ProcessInitMessage();
+      break;
+    case 'K':
+      mBehavior->ProcessThinkTimeMessage();
+      break;
+    case 'S':
+      mBehavior->Think();
+      break;
+    default:
+      break;
+  }
+  mRoot.GetCore()->GetLogServer()->flush();
+  return ReadFrames(mOut.read);
+}
+
+void Scene::SkipStartUp() {
+  for (int i = 0; i < 6; ++i) {
+    mBehavior->Think();
+  }
+  ReadFrames(mOut.read);
+  TakeLog();
+}
+
+std::string Scene::TakeLog() {
+  mRoot.GetCore()->GetLogServer()->flush();
+  std::string text = mLog.str();
+  mLog.str("");
+  return text;
+}
+
+WorldModel::VisionSense PerceptOf(const Vector3f& observer, const Vector3f& target, TeamIndex side) {
+  const double s = (side == TI_RIGHT) ? -1.0 : 1.0;
+  const double dx = s * (static_cast<double>(target.x()) - observer.x());
+  const double dy = s * (static_cast<double>(target.y()) - observer.y());
+  const double dz = s * (static_cast<double>(target.z()) - observer.z());
+  const double distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+  const double deg = 180.0 / M_PI;
+  const double theta = std::atan2(dy, dx) * deg;
+  const double phi = distance > 0 ? std::asin(dz / distance) * deg : 0.0;
+  return WorldModel::VisionSense(static_cast<float>(distance), static_cast<float>(theta),
+                                 static_cast<float>(phi));
+}
+
+std::string Pol(const WorldModel::VisionSense& sense) {
+  char text[128];
+  std::snprintf(text, sizeof text, "(pol %.9g %.9g %.9g)", sense.distance, sense.theta, sense.phi);
+  return text;
+}
+
+FieldFlags::FieldFlags(float length, float width)
+    : flag1l(-length / 2, -width / 2, 0),
+      flag2l(-length / 2, width / 2, 0),
+      flag1r(length / 2, -width / 2, 0),
+      flag2r(length / 2, width / 2, 0) {}
+
+std::string VisionOfFlags(const Vector3f& observer, TeamIndex side, const std::string& extra,
+                          const FieldFlags& flags) {
+  return "(Vision (Flag1_l " + Pol(PerceptOf(observer, flags.flag1l, side)) + ") (Flag2_l " +
+         Pol(PerceptOf(observer, flags.flag2l, side)) + ") (Flag1_r " +
+         Pol(PerceptOf(observer, flags.flag1r, side)) + ") (Flag2_r " +
+         Pol(PerceptOf(observer, flags.flag2r, side)) + ")" + extra + ")";
+}
+
+std::string BallSeen(const Vector3f& observer, const Vector3f& ball, TeamIndex side) {
+  return " (Ball " + Pol(PerceptOf(observer, ball, side)) + ")";
+}
+
+std::string PlayerSeen(const Vector3f& observer, const Vector3f& player, TeamIndex side,
+                       const std::string& team, int id) {
+  return " (Player (team " + team + ") (id " + std::to_string(id) + ") " +
+         Pol(PerceptOf(observer, player, side)) + ")";
+}
+
+::testing::AssertionResult Near(const Vector3f& a, const Vector3f& b, float tol) {
+  for (int i = 0; i < 3; ++i) {
+    if (!(std::fabs(a[i] - b[i]) <= tol)) {
+      return ::testing::AssertionFailure() << "(" << a.x() << ", " << a.y() << ", " << a.z() << ") vs ("
+                                           << b.x() << ", " << b.y() << ", " << b.z() << "), tolerance "
+                                           << tol;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace strikel_test
