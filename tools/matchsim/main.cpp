@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <iostream>
 #include <memory>
 #include <string>
 
@@ -110,12 +109,13 @@ int main(int argc, char** argv) {
                  config.playersPerTeam, config.logDir.c_str());
   }
 
-  Match match(config, &std::cerr);
   std::unique_ptr<ProgressPrinter> progress;
-  if (!options.quiet) {
-    progress = std::make_unique<ProgressPrinter>(stderr, config.cycles, 500);
-    match.AddObserver(progress.get());
-  }
+  if (!options.quiet) progress = std::make_unique<ProgressPrinter>(stderr, config.cycles, 500);
+  Match match(config, [&progress](const std::string& line) {
+    if (progress) progress->ClearLine();
+    std::fprintf(stderr, "%s\n", line.c_str());
+  });
+  if (progress) match.AddObserver(progress.get());
   std::unique_ptr<ReplayWriter> replay;
   if (!options.replayPath.empty()) {
     replay = std::make_unique<ReplayWriter>(options.replayPath);

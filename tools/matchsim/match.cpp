@@ -61,9 +61,9 @@ std::vector<int> TeamUnums(int players) {
   return unums;
 }
 
-Match::Match(const MatchConfig& config, std::ostream* diagnostics)
+Match::Match(const MatchConfig& config, DiagnosticsSink diagnostics)
     : mConfig(config),
-      mDiagnostics(diagnostics),
+      mDiagnostics(std::move(diagnostics)),
       mReferee(config.cycles),
       mWriter(config.noiseDeg, config.seed, config.teamNames),
       mTeams(config.teamNames) {}
@@ -317,19 +317,17 @@ void Match::Crash(Agent& agent, const std::string& reason) {
   agent.process.Kill();
   if (agent.body >= 0) mWorld.Halt(agent.body);
   mResult.crashes.push_back(matchsim::Crash{agent.side, agent.team, agent.unum, mReferee.cycle(), reason});
-  *mDiagnostics << "matchsim: " << Name(agent) << " out at cycle " << mReferee.cycle() << ": " << reason
-                << "; its body stands still\n";
-  mDiagnostics->flush();
+  mDiagnostics("matchsim: " + Name(agent) + " out at cycle " + std::to_string(mReferee.cycle()) + ": " + reason +
+               "; its body stands still");
 }
 
 void Match::Complain(Agent& agent, const std::string& what) {
   ++agent.complaints;
   if (agent.complaints > kMaxComplaints) return;
-  *mDiagnostics << "matchsim: " << Name(agent) << " at cycle " << mReferee.cycle() << ": " << what << "\n";
+  mDiagnostics("matchsim: " + Name(agent) + " at cycle " + std::to_string(mReferee.cycle()) + ": " + what);
   if (agent.complaints == kMaxComplaints) {
-    *mDiagnostics << "matchsim: " << Name(agent) << ": further complaints are not shown\n";
+    mDiagnostics("matchsim: " + Name(agent) + ": further complaints are not shown");
   }
-  mDiagnostics->flush();
 }
 
 std::string Match::Name(const Agent& agent) const { return agent.team + " " + std::to_string(agent.unum); }

@@ -11,8 +11,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -69,6 +69,10 @@ class MatchObserver {
   virtual void OnCycle(const MatchView& view) = 0;
 };
 
+/// Receives one line (without its newline) of what the simulator has to say
+/// about the agents: crashes, commands it could not understand.
+using DiagnosticsSink = std::function<void(const std::string& line)>;
+
 /// The uniform numbers a team of `players` takes: 1 to `players`. Agents
 /// count a team mate they have never seen as standing where they stand, so a
 /// gap in the numbers would keep the higher numbers from ever going for the
@@ -78,9 +82,7 @@ std::vector<int> TeamUnums(int players);
 
 class Match {
  public:
-  /// `diagnostics` receives what the simulator has to say about the agents
-  /// (crashes, commands it could not understand); it is not owned.
-  Match(const MatchConfig& config, std::ostream* diagnostics);
+  Match(const MatchConfig& config, DiagnosticsSink diagnostics);
   ~Match();
 
   /// Not owned; called in the order added.
@@ -113,7 +115,7 @@ class Match {
   void Notify();
 
   MatchConfig mConfig;
-  std::ostream* mDiagnostics;
+  DiagnosticsSink mDiagnostics;
   World mWorld;
   Referee mReferee;
   SensationWriter mWriter;

@@ -97,6 +97,11 @@ void ProgressPrinter::OnCycle(const MatchView& view) {
   std::fflush(mOut);
 }
 
+void ProgressPrinter::ClearLine() {
+  if (mLineOpen) std::fputs("\r\033[K", mOut);
+  mLineOpen = false;
+}
+
 void ProgressPrinter::Finish() {
   if (mLineOpen) std::fputs("\n", mOut);
   mLineOpen = false;

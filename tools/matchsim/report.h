@@ -29,6 +29,9 @@ class ProgressPrinter : public MatchObserver {
  public:
   ProgressPrinter(std::FILE* out, int totalCycles, int everyCycles);
   void OnCycle(const MatchView& view) override;
+  /// Clears the redrawn line, so that another line can be written in its
+  /// place; the next cycle draws it again.
+  void ClearLine();
   /// Ends the redrawn line.
   void Finish();
 

@@ -60,13 +60,13 @@ class MatchTest : public ::testing::Test {
   void TearDown() override { ClearFakeSettings(); }
 
   MatchResult Play(MatchObserver* observer = nullptr) {
-    std::ostringstream out;
-    Match match(config, &out);
+    std::string out;
+    Match match(config, [&out](const std::string& line) { out += line + "\n"; });
     if (observer != nullptr) match.AddObserver(observer);
     MatchResult result;
     std::string error;
     EXPECT_TRUE(match.Play(&result, &error)) << error;
-    diagnostics = out.str();
+    diagnostics = out;
     return result;
   }
 
@@ -204,7 +204,7 @@ TEST_F(MatchTest, FirstTeamNameSeenPlaysLeft) {
 
 TEST_F(MatchTest, AgentThatCannotBeStartedStopsTheMatchBeforeItBegins) {
   config.programs[1] = "/nonexistent/agent";
-  Match match(config, &std::cerr);
+  Match match(config, [](const std::string&) {});
   MatchResult result;
   std::string error;
   EXPECT_FALSE(match.Play(&result, &error));
@@ -253,6 +253,19 @@ class ProgramTest : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   int Run(const std::vector<std::string>& args) { return Wait(Start(args)); }
+  // Starts a long match and returns once it is under way: every agent has
+  // answered and the replay has grown past its first buffer.
+  pid_t StartLongMatch() {
+    std::vector<std::string> args = FakeMatch(1000000);
+    for (const char* a : {"--quiet", "--replay", "replay.jsonl"}) args.push_back(a);
+    unlink((dir + "/replay.jsonl").c_str());  // a previous match's would look under way
+    const pid_t pid = Start(args);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (ReadFile(dir + "/replay.jsonl").size() < 16384 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return pid;
+  }
   std::vector<std::string> FakeMatch(int cycles) {
     return {"--players", "2", "--cycles", std::to_string(cycles), "--left-agent", FAKE_AGENT, "--right-agent",
             FAKE_AGENT};
@@ -336,10 +349,7 @@ TEST_F(ProgramTest, CtrlCAndSigtermEndTheMatchAndEveryAgent) {
   // Orphaned agents would come to this process, so none can hide.
   ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
   for (int signal : {SIGINT, SIGTERM}) {
-    std::vector<std::string> args = FakeMatch(1000000);
-    args.push_back("--quiet");
-    const pid_t pid = Start(args);
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    const pid_t pid = StartLongMatch();
     kill(pid, signal);
     EXPECT_EQ(Wait(pid), 128 + signal);
     EXPECT_EQ(Out().rfind("interrupted: Vantrel ", 0), 0u) << Out();
@@ -349,21 +359,21 @@ TEST_F(ProgramTest, CtrlCAndSigtermEndTheMatchAndEveryAgent) {
 
 TEST_F(ProgramTest, AgentsDieWithAKilledSimulator) {
   ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-  std::vector<std::string> args = FakeMatch(1000000);
-  args.push_back("--quiet");
-  const pid_t pid = Start(args);
-  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  const pid_t pid = StartLongMatch();
   kill(pid, SIGKILL);
   EXPECT_EQ(Wait(pid), 128 + SIGKILL);
   // The four agents were handed to this process; they must end by themselves.
   int ended = 0;
+  bool none = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (ended < 4 && std::chrono::steady_clock::now() < deadline) {
-    if (waitpid(-1, nullptr, WNOHANG) > 0) ++ended;
-    else std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  while (!none && std::chrono::steady_clock::now() < deadline) {
+    const pid_t pid = waitpid(-1, nullptr, WNOHANG);
+    none = pid < 0 && errno == ECHILD;
+    if (pid > 0) ++ended;
+    if (pid == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  EXPECT_EQ(ended, 4);
-  EXPECT_TRUE(NoChildrenLeft());
+  EXPECT_TRUE(none);
+  EXPECT_GE(ended, 4);
 }
 
 TEST_F(ProgramTest, BadCommandLineIsRefusedAndHelpShowsTheUsage) {
