@@ -65,7 +65,7 @@ Match::Match(const MatchConfig& config, DiagnosticsSink diagnostics)
     : mConfig(config),
       mDiagnostics(std::move(diagnostics)),
       mReferee(config.cycles),
-      mWriter(config.noiseDeg, config.seed, config.teamNames),
+      mWriter(config.noiseDeg, config.seed),
       mTeams(config.teamNames) {}
 
 Match::~Match() { StopAgents(); }
@@ -153,7 +153,7 @@ void Match::PlayTurn() {
     viewer.sendSizes = !agent->sizesSent;
     viewer.sendMyPos = mConfig.myPos;
     if (agent->body >= 0) agent->sizesSent = true;
-    const AgentProcess::Result sent = agent->process.Send(mWriter.Write(mWorld, mReferee, viewer), deadline);
+    const AgentProcess::Result sent = agent->process.Send(mWriter.Write(mWorld, mReferee, viewer, mTeams), deadline);
     if (sent == AgentProcess::Result::kInterrupted && StopRequested()) return;
     if (sent == AgentProcess::Result::kTimeout) Crash(*agent, "does not read its input");
     if (sent == AgentProcess::Result::kClosed) {

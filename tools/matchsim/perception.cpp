@@ -62,8 +62,7 @@ std::string FormatNumber(double value, int decimals) {
   return s;
 }
 
-SensationWriter::SensationWriter(float noiseDeg, std::uint64_t seed, const std::array<std::string, 2>& teamNames)
-    : mNoiseDeg(noiseDeg), mRng(seed), mTeamNames(teamNames) {}
+SensationWriter::SensationWriter(float noiseDeg, std::uint64_t seed) : mNoiseDeg(noiseDeg), mRng(seed) {}
 
 void SensationWriter::AppendPercept(std::string* out, const Vector3f& teamOffset) {
   Polar p = ToPolar(teamOffset);
@@ -82,7 +81,8 @@ void SensationWriter::AppendPercept(std::string* out, const Vector3f& teamOffset
   *out += ')';
 }
 
-std::string SensationWriter::Write(const World& world, const Referee& referee, const Viewer& viewer) {
+std::string SensationWriter::Write(const World& world, const Referee& referee, const Viewer& viewer,
+                                   const std::array<std::string, 2>& teams) {
   std::string out = "S(GameState";
   AppendNamed(&out, "time", referee.cycle() * static_cast<double>(kCycleSeconds), 2);
   out += " (playmode ";
@@ -131,7 +131,7 @@ std::string SensationWriter::Write(const World& world, const Referee& referee, c
     if (i == viewer.body) continue;
     const Body& other = world.body(i);
     out += " (Player (team ";
-    out += mTeamNames[SideIndex(other.side)];
+    out += teams[SideIndex(other.side)];
     out += ") (id " + std::to_string(other.unum) + ")";
     AppendPercept(&out, teamOffset(other.pos));
     out += ')';

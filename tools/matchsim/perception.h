@@ -47,19 +47,20 @@ class SensationWriter {
  public:
   /// `noiseDeg` > 0 adds Gaussian errors of that many degrees to every
   /// angle and of the same size (in radians) to every distance, relative to
-  /// it, drawn from a stream seeded with `seed`. `teamNames` by side index.
-  SensationWriter(float noiseDeg, std::uint64_t seed, const std::array<std::string, 2>& teamNames);
+  /// it, drawn from a stream seeded with `seed`.
+  SensationWriter(float noiseDeg, std::uint64_t seed);
 
-  /// The whole message, kind letter 'S' included. An agent without a body
-  /// sees nothing and gets the GameState alone.
-  std::string Write(const World& world, const Referee& referee, const Viewer& viewer);
+  /// The whole message, kind letter 'S' included; players are named by the
+  /// team names in `teams` (by side). An agent without a body sees nothing
+  /// and gets the GameState alone.
+  std::string Write(const World& world, const Referee& referee, const Viewer& viewer,
+                    const std::array<std::string, 2>& teams);
 
  private:
   void AppendPercept(std::string* out, const tesk::Vector3f& teamOffset);
 
   float mNoiseDeg;
   Rng mRng;
-  std::array<std::string, 2> mTeamNames;
 };
 
 }  // namespace matchsim

@@ -194,12 +194,18 @@ TEST_F(MatchTest, FirstTeamNameSeenPlaysLeft) {
   setenv("FAKE_AGENT_Vantrel_1", "die@1", 1);
   setenv("FAKE_AGENT_Vantrel_2", "die@1", 1);
   config.cycles = 30;
+  config.logDir = TempDir();
   BodyWatcher watcher(Side::kLeft, 2);
   const MatchResult result = Play(&watcher);
   EXPECT_EQ(result.crashes.size(), 2u);
   EXPECT_EQ(result.teams[0], "Kordane");
   EXPECT_EQ(result.teams[1], "Vantrel");
   EXPECT_FALSE(watcher.samples.empty());  // Kordane's 2 plays on the left
+  // ... and its team mate is seen under its team's name.
+  const std::string log = ReadFile(config.logDir + "/Kordane_2.log");
+  EXPECT_NE(log.find("(unum 2) (team left))(Vision"), std::string::npos);
+  EXPECT_NE(log.find("(Player (team Kordane) (id 1) (pol "), std::string::npos);
+  std::system(("rm -rf '" + config.logDir + "'").c_str());
 }
 
 TEST_F(MatchTest, AgentThatCannotBeStartedStopsTheMatchBeforeItBegins) {

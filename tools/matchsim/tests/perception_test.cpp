@@ -42,7 +42,8 @@ TEST(FormatNumberTest, WritesShortNumbersWithoutNegativeZero) {
 
 class SensationTest : public ::testing::Test {
  protected:
-  SensationTest() : referee(3000), writer(0.0f, 1, {{"Vantrel", "Kordane"}}) {}
+  SensationTest() : referee(3000), writer(0.0f, 1) {}
+  std::string Write(const World& w, const Viewer& viewer) { return writer.Write(w, referee, viewer, teams); }
 
   // The polar percept that `text` holds after `key`, as the agent reads it.
   static Polar Percept(const std::string& text, const std::string& key) {
@@ -86,12 +87,13 @@ class SensationTest : public ::testing::Test {
   World world;
   Referee referee;
   SensationWriter writer;
+  const std::array<std::string, 2> teams{{"Vantrel", "Kordane"}};
 };
 
 TEST_F(SensationTest, AgentWithoutABodyGetsTheGameStateWithTheSizesAlone) {
   Viewer viewer;
   viewer.sendSizes = true;
-  EXPECT_EQ(writer.Write(world, referee, viewer),
+  EXPECT_EQ(Write(world, viewer),
             "S(GameState (time 0) (playmode BeforeKickOff) (FieldLength 105) (FieldWidth 68) (FieldHeigth 20)"
             " (GoalWidth 7.32) (GoalDepth 2) (GoalHeight 2.44) (BorderSize 4) (AgentRadius 0.22) (AgentMass 75)"
             " (AgentMaxSpeed 3) (BallRadius 0.111) (BallMass 0.4))");
@@ -104,7 +106,7 @@ TEST_F(SensationTest, AgentWithABodySeesEverythingButItself) {
   for (int i = 0; i < kFirstKickOffCycle; ++i) referee.Update(world);
   Viewer viewer;
   viewer.body = me;
-  const std::string text = writer.Write(world, referee, viewer);
+  const std::string text = Write(world, viewer);
   EXPECT_EQ(text.rfind("S(GameState (time 2) (playmode KickOff_Left) (unum 9) (team right))(Vision (Flag1_l (pol ", 0),
             0u)
       << text;
@@ -131,7 +133,7 @@ TEST_F(SensationTest, MyposIsTheWorldPositionOnEitherSide) {
   Viewer viewer;
   viewer.body = me;
   viewer.sendMyPos = true;
-  const std::string text = writer.Write(world, referee, viewer);
+  const std::string text = Write(world, viewer);
   EXPECT_NE(text.find(" (mypos 12.5 -7.25 0.22))"), std::string::npos) << text;
 }
 
@@ -147,7 +149,7 @@ TEST_F(SensationTest, AgentLocalisingFromTheFlagsFindsItselfOnEitherSide) {
     here.PlaceBall(3.0f, -4.0f);
     Viewer viewer;
     viewer.body = here.AddBody(c.side, 6, c.x, c.y);
-    const std::string text = writer.Write(here, referee, viewer);
+    const std::string text = Write(here, viewer);
     const bool right = c.side == Side::kRight;
     const float s = right ? -1.0f : 1.0f;
     const Vector3f me = Localise(text, right);
@@ -167,13 +169,13 @@ TEST_F(SensationTest, NoiseFollowsTheSeed) {
   const int me = world.AddBody(Side::kLeft, 6, -10.0f, 5.0f);
   Viewer viewer;
   viewer.body = me;
-  const std::string exact = writer.Write(world, referee, viewer);
-  SensationWriter a(1.0f, 7, {{"Vantrel", "Kordane"}});
-  SensationWriter b(1.0f, 7, {{"Vantrel", "Kordane"}});
-  SensationWriter c(1.0f, 8, {{"Vantrel", "Kordane"}});
-  const std::string first = a.Write(world, referee, viewer);
-  EXPECT_EQ(first, b.Write(world, referee, viewer));
-  EXPECT_NE(first, c.Write(world, referee, viewer));
+  const std::string exact = Write(world, viewer);
+  SensationWriter a(1.0f, 7);
+  SensationWriter b(1.0f, 7);
+  SensationWriter c(1.0f, 8);
+  const std::string first = a.Write(world, referee, viewer, teams);
+  EXPECT_EQ(first, b.Write(world, referee, viewer, teams));
+  EXPECT_NE(first, c.Write(world, referee, viewer, teams));
   EXPECT_NE(first, exact);
   // About a degree off: the agent still finds itself within a few metres.
   const Vector3f me3 = Localise(first, false);

@@ -14,8 +14,8 @@ struct Outcome {
 };
 
 Outcome RunMatch(const std::string& args) {
-  const std::string command = std::string(MATCHSIM) + " --left-agent " + STRIKEL + " --right-agent " + STRIKEL + " " +
-                              args + " 2>/dev/null";
+  const std::string command = std::string("'") + MATCHSIM + "' --left-agent '" + STRIKEL + "' --right-agent '" +
+                              STRIKEL + "' " + args + " 2>/dev/null";
   Outcome outcome{-1, ""};
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return outcome;
@@ -36,7 +36,7 @@ int Pair(const std::string& json, const std::string& key, int index) {
 }
 
 TEST(StrikelMatchTest, TwoAgainstTwoPlayWithoutCrashesKickOnBothSidesAndRepeatExactly) {
-  const std::string args = "--players 2 --cycles 600 --seed 3 --quiet --json";
+  const std::string args = "--players 2 --cycles 1000 --seed 3 --noise 0.2 --quiet --json";
   const Outcome first = RunMatch(args);
   ASSERT_EQ(first.status, 0) << first.out;
   const std::string json = first.out.substr(first.out.find('\n') + 1);
