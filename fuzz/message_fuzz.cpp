@@ -1,0 +1,246 @@
+// Plays arbitrary messages through the agent's whole message path, as the
+// run loop does: the link reads each message from a pipe, the world model
+// parses it, the behaviour answers it, and the frames it sends are captured.
+//
+// Input: message bodies separated by NUL bytes (a body never holds one: the
+// link terminates it there). Each body goes out as one length-prefixed frame;
+// the input side is then closed, so the link ends the loop as it does at the
+// end of a match. The agent is fresh for every input and already past
+// creation and init, so every sensation reaches the decision behaviour.
+//
+// What must hold, whatever the bytes:
+//   - nothing reads or writes outside its memory, nothing leaks and nothing
+//     loops (the sanitizers and the fuzzer's time-out watch);
+//   - every frame the agent sends is whole;
+//   - every message gets its turn: 'D' is answered with "I" alone, 'K' with
+//     "D" alone, 'S' with at most three action commands followed by "D"; any
+//     other message gets no answer;
+//   - every action command is a finite "A(...)" text;
+//   - the link hands out the messages in order and ends only after the last.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <boost/pointer_cast.hpp>
+#include <boost/shared_ptr.hpp>
+
+#include "commserver.h"
+#include "commserver_c.h"
+#include "kelvane/kelvane.h"
+#include "kelvane/logserver.h"
+#include "kicknrun.h"
+#include "kicknrun_c.h"
+#include "moraq/moraq.h"
+#include "worldmodel.h"
+#include "worldmodel_c.h"
+
+namespace {
+
+// More than a match sends between two answers; bounds the work of one input.
+constexpr size_t kMaxMessages = 256;
+
+[[noreturn]] void Fail(const char* what, const std::string& detail = std::string()) {
+  std::fprintf(stderr, "message path broken: %s%s%s\n", what, detail.empty() ? "" : ": ", detail.c_str());
+  std::abort();
+}
+
+void Check(bool ok, const char* what, const std::string& detail = std::string()) {
+  if (!ok) Fail(what, detail);
+}
+
+struct Pipe {
+  Pipe() {
+    int fds[2];
+    Check(pipe(fds) == 0, "cannot make a pipe");
+    read = fds[0];
+    write = fds[1];
+    // Room for every frame of one input, so that writing never waits.
+    fcntl(write, F_SETPIPE_SZ, 1 << 20);
+  }
+  ~Pipe() {
+    CloseWrite();
+    close(read);
+  }
+  void CloseWrite() {
+    if (write >= 0) close(write);
+    write = -1;
+  }
+  int read = -1;
+  int write = -1;
+};
+
+void WriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    Check(n > 0, "cannot write the input frames");
+    done += static_cast<size_t>(n);
+  }
+}
+
+// The whole frames waiting on `fd`; a cut-off frame fails.
+std::vector<std::string> ReadFrames(int fd) {
+  std::string bytes;
+  char chunk[65536];
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) break;
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n <= 0) break;
+    bytes.append(chunk, static_cast<size_t>(n));
+  }
+  std::vector<std::string> frames;
+  size_t pos = 0;
+  while (bytes.size() - pos >= 4) {
+    uint32_t length;
+    std::memcpy(&length, bytes.data() + pos, 4);
+    length = ntohl(length);
+    Check(bytes.size() - pos - 4 >= length, "a frame was sent cut off");
+    frames.push_back(bytes.substr(pos + 4, length));
+    pos += 4 + length;
+  }
+  Check(pos == bytes.size(), "a frame was sent cut off");
+  return frames;
+}
+
+void CheckCommand(const std::string& frame) {
+  Check(frame.size() > 3 && frame.compare(0, 2, "A(") == 0, "a frame that is no action command", frame);
+  Check(frame.find("nan") == std::string::npos && frame.find("inf") == std::string::npos,
+        "an action command with a non-finite number", frame);
+}
+
+void CheckAnswer(char kind, const std::vector<std::string>& frames) {
+  std::string all;
+  for (const std::string& f : frames) all += "[" + f + "]";
+  switch (kind) {
+    case 'D':
+      Check(frames.size() == 1 && frames[0] == "I", "an init message was not answered with I alone", all);
+      break;
+    case 'K':
+      Check(frames.size() == 1 && frames[0] == "D", "a think-time message was not answered with D alone", all);
+      break;
+    case 'S':
+      Check(!frames.empty() && frames.back() == "D", "a sensation lost its turn", all);
+      Check(frames.size() <= 4, "too many commands in one turn", all);
+      for (size_t i = 0; i + 1 < frames.size(); ++i) CheckCommand(frames[i]);
+      break;
+    default:
+      Check(frames.empty(), "a message of unknown kind was answered", all);
+      break;
+  }
+}
+
+// The agent's scene, as the init script builds it, with the link on pipes.
+class Agent {
+ public:
+  Agent() : mRoot(".vornhal-fuzz"), mMoraq(mRoot) {
+    const boost::shared_ptr<kelvane::Core>& core = mRoot.GetCore();
+    kelvane::LogServer& log = *core->GetLogServer();
+    // Debug lines are formatted too (they print percept names and values),
+    // into a sink that is emptied after every message.
+    log.RemoveAllStreams();
+    log.AddStream(&mLog, kelvane::LogServer::eAll);
+    core->RegisterClassObject(new Class_CommServer, "");
+    core->RegisterClassObject(new Class_WorldModel, "");
+    core->RegisterClassObject(new Class_KickNRun, "");
+
+    mComm.reset(new CommServer(mIn.read, mOut.write));
+    mComm->Construct(core, core->GetClass("CommServer"));
+    core->Install(mComm, "/sys/CommServer");
+    mWM = boost::dynamic_pointer_cast<WorldModel>(core->CreateAt("WorldModel", "/sys/WorldModel"));
+    mBehave = boost::dynamic_pointer_cast<KickNRun>(core->CreateAt("KickNRun", "/sys/Behavior"));
+    Check(mWM && mBehave, "cannot build the agent");
+    mWM->SetTeamName("Vantrel");
+    mBehave->SetTeamName("Vantrel");
+    mBehave->SetTeamUnum(7);
+    // Past "A(create)" and the init command.
+    for (int i = 0; i < 6; ++i) mBehave->Think();
+    ReadFrames(mOut.read);
+    mLog.str("");
+  }
+
+  Pipe& in() { return mIn; }
+
+  // The run loop, checking each answer; returns the messages handled.
+  size_t Run() {
+    size_t handled = 0;
+    std::string text;
+    while (mComm->GetInput()) {
+      const char* msg = mComm->GetMsg();
+      text.assign(msg);
+      const char kind = msg[0];
+      mWM->Parse(text);
+      switch (kind) {
+        case 'D':
+          mBehave->ProcessInitMessage();
+          break;
+        case 'K':
+          mBehave->ProcessThinkTimeMessage();
+          break;
+        case 'S':
+          mBehave->Think();
+          break;
+        default:
+          break;
+      }
+      mRoot.GetCore()->GetLogServer()->flush();
+      mLog.str("");
+      CheckAnswer(kind, ReadFrames(mOut.read));
+      ++handled;
+    }
+    return handled;
+  }
+
+ private:
+  Pipe mIn;
+  Pipe mOut;
+  std::ostringstream mLog;
+  kelvane::Kelvane mRoot;
+  moraq::Moraq mMoraq;
+  boost::shared_ptr<CommServer> mComm;
+  boost::shared_ptr<WorldModel> mWM;
+  boost::shared_ptr<KickNRun> mBehave;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // The aim point is drawn with rand(): the same sequence for every input.
+  std::srand(1);
+
+  // Frame the bodies. A body of 8192 bytes or more ends the link there.
+  std::string frames;
+  size_t expected = 0;  // non-empty bodies before the first that ends the link
+  bool ended = false;
+  size_t count = 0;
+  size_t begin = 0;
+  while (begin <= size && count < kMaxMessages) {
+    const uint8_t* nul = static_cast<const uint8_t*>(std::memchr(data + begin, 0, size - begin));
+    const size_t end = nul != nullptr ? static_cast<size_t>(nul - data) : size;
+    const size_t length = end - begin;
+    const uint32_t prefix = htonl(static_cast<uint32_t>(length));
+    frames.append(reinterpret_cast<const char*>(&prefix), 4);
+    frames.append(reinterpret_cast<const char*>(data) + begin, length);
+    if (length >= 8192) ended = true;
+    if (!ended && length > 0) ++expected;
+    ++count;
+    begin = end + 1;
+  }
+
+  Agent agent;
+  WriteAll(agent.in().write, frames);
+  agent.in().CloseWrite();
+  const size_t handled = agent.Run();
+  Check(handled == expected, "the link did not hand out every message",
+        std::to_string(handled) + " of " + std::to_string(expected));
+  return 0;
+}
