@@ -1,0 +1,98 @@
+#include "full_vision.h"
+
+#include <array>
+#include <cctype>
+#include <cstdlib>
+
+#include "perception.h"
+#include "referee.h"
+#include "world.h"
+
+namespace bench {
+
+const char kOurTeam[] = "Vantrel";
+const char kTheirTeam[] = "Kordane";
+
+std::string FullVisionSensation() {
+  using matchsim::Side;
+  // Both teams spread over their halves in a 4-4-2, the ball a few metres
+  // ahead of our number 9, so that the play-on procedure has team mates to
+  // weigh and a ball to run for.
+  struct Spot {
+    float x, y;
+  };
+  const Spot kLineUp[11] = {{-50, 0},  {-35, 20}, {-38, 7},  {-38, -7}, {-35, -20}, {-18, 18},
+                            {-20, 5},  {-20, -5}, {-4, 2},   {-10, -18}, {-6, 12}};
+  matchsim::World world;
+  int viewer = -1;
+  for (int unum = 1; unum <= 11; ++unum) {
+    const Spot& s = kLineUp[unum - 1];
+    const int body = world.AddBody(Side::kLeft, unum, s.x, s.y);
+    if (unum == kOurUnum) viewer = body;
+    world.AddBody(Side::kRight, unum, -s.x * 0.9f + 1.5f, s.y * 0.8f - 1.0f);
+  }
+  world.PlaceBall(1.2f, 3.4f);
+
+  // Play on, as after the kick-off.
+  matchsim::Referee referee(3000);
+  for (int i = 0; i < 1000 && referee.mode() == matchsim::PlayMode::kBeforeKickOff; ++i) referee.Update(world);
+  referee.OnKick();
+  world.PlaceBall(1.2f, 3.4f);
+
+  matchsim::SensationWriter writer(0.0f, 1);
+  matchsim::Viewer view;
+  view.body = viewer;
+  return writer.Write(world, referee, view, {kOurTeam, kTheirTeam});
+}
+
+std::string SexpToJson(const std::string& sexp) {
+  std::string out = "[";
+  // Whether the next element of the innermost open list needs a comma.
+  std::string needComma = "0";
+  int depth = 0;
+  size_t i = 0;
+  auto separate = [&]() {
+    if (needComma.back() == '1') out += ',';
+    needComma.back() = '1';
+  };
+  while (i < sexp.size()) {
+    const char c = sexp[i];
+    if (c == '(') {
+      separate();
+      out += '[';
+      needComma.push_back('0');
+      ++depth;
+      ++i;
+    } else if (c == ')') {
+      if (depth > 0) {
+        out += ']';
+        needComma.pop_back();
+        --depth;
+      }
+      ++i;
+    } else if (std::isspace(static_cast<unsigned char>(c))) {
+      ++i;
+    } else {
+      size_t end = i;
+      while (end < sexp.size() && sexp[end] != '(' && sexp[end] != ')' &&
+             !std::isspace(static_cast<unsigned char>(sexp[end]))) {
+        ++end;
+      }
+      const std::string atom = sexp.substr(i, end - i);
+      i = end;
+      if (depth == 0) continue;  // the kind letter
+      separate();
+      char* stop = nullptr;
+      std::strtod(atom.c_str(), &stop);
+      if (stop != nullptr && *stop == '\0') {
+        out += atom;
+      } else {
+        out += '"' + atom + '"';
+      }
+    }
+  }
+  out += ']';
+  return out;
+}
+
+}  // namespace bench

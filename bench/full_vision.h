@@ -1,0 +1,29 @@
+// The message the micro-benchmarks chew on: a sensation with full vision, as
+// matchsim writes it for number 9 of the left team in play-on (GameState,
+// the four corner flags, the four goal posts, the ball and the 21 other
+// players), and the same content as JSON for the comparison parser.
+#ifndef STRIKEL_BENCH_FULL_VISION_H_
+#define STRIKEL_BENCH_FULL_VISION_H_
+
+#include <string>
+
+namespace bench {
+
+/// The team names the message uses; the agent plays for kOurTeam as 9.
+extern const char kOurTeam[];
+extern const char kTheirTeam[];
+constexpr int kOurUnum = 9;
+
+/// "S(GameState (time ..) (playmode PlayOn) ...)(Vision (Flag1_l (pol ..)) ...)",
+/// about 1.5 KB.
+std::string FullVisionSensation();
+
+/// The S-expression content written as JSON: every list becomes an array,
+/// every number a JSON number and every word a string. The kind letter in
+/// front of the lists is dropped; the top-level lists form one array:
+///   (GameState (time 0.1)) (Vision ...)  ->  [["GameState",["time",0.1]],["Vision",...]]
+std::string SexpToJson(const std::string& sexp);
+
+}  // namespace bench
+
+#endif  // STRIKEL_BENCH_FULL_VISION_H_

@@ -1,0 +1,223 @@
+// Micro-benchmarks of what the agent does with every message: parse the
+// text into predicates, update the world model, decide one play-on turn, and
+// write debug lines that nobody reads. The RapidJSON case parses the same
+// content as JSON, for scale.
+//
+//   build-bench/bench/strikel_micro_bench --benchmark_repetitions=5
+//       --benchmark_report_aggregates_only=true
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ostream>
+#include <streambuf>
+#include <string>
+
+#include <benchmark/benchmark.h>
+#include <boost/pointer_cast.hpp>
+#include <boost/shared_ptr.hpp>
+
+#include "commserver.h"
+#include "commserver_c.h"
+#include "full_vision.h"
+#include "kelvane/kelvane.h"
+#include "kicknrun.h"
+#include "kicknrun_c.h"
+#include "moraq/moraq.h"
+#include "worldmodel.h"
+#include "worldmodel_c.h"
+
+#ifdef STRIKEL_BENCH_RAPIDJSON
+#include <rapidjson/document.h>
+#endif
+
+namespace {
+
+const std::string& Sensation() {
+  static const std::string text = bench::FullVisionSensation();
+  return text;
+}
+
+// The agent's three nodes built in-process as its init script builds them,
+// writing to /dev/null; the log server has no stream attached, as in a match
+// where only errors are shown and none occur.
+class Agent {
+ public:
+  Agent() : mRoot(".vornhal-bench"), mMoraq(mRoot), mNull(open("/dev/null", O_RDWR)) {
+    const boost::shared_ptr<kelvane::Core>& core = mRoot.GetCore();
+    core->RegisterClassObject(new Class_CommServer, "");
+    core->RegisterClassObject(new Class_WorldModel, "");
+    core->RegisterClassObject(new Class_KickNRun, "");
+    mComm.reset(new CommServer(mNull, mNull));
+    mComm->Construct(core, core->GetClass("CommServer"));
+    core->Install(mComm, "/sys/CommServer");
+    mWM = boost::dynamic_pointer_cast<WorldModel>(core->CreateAt("WorldModel", "/sys/WorldModel"));
+    mBehavior = boost::dynamic_pointer_cast<KickNRun>(core->CreateAt("KickNRun", "/sys/Behavior"));
+    if (!mWM || !mBehavior) std::abort();
+    mWM->SetTeamName(bench::kOurTeam);
+    mBehavior->SetTeamName(bench::kOurTeam);
+    mBehavior->SetTeamUnum(bench::kOurUnum);
+  }
+  ~Agent() { close(mNull); }
+
+  /// Past body creation and init, so that the next sensation reaches Behave.
+  void SkipStartUp() {
+    for (int i = 0; i < 6; ++i) mBehavior->Think();
+  }
+
+  kelvane::Kelvane& root() { return mRoot; }
+  WorldModel& wm() { return *mWM; }
+  KickNRun& behavior() { return *mBehavior; }
+
+ private:
+  kelvane::Kelvane mRoot;
+  moraq::Moraq mMoraq;
+  int mNull;
+  boost::shared_ptr<CommServer> mComm;
+  boost::shared_ptr<WorldModel> mWM;
+  boost::shared_ptr<KickNRun> mBehavior;
+};
+
+void BM_SexpParser_FullVision(benchmark::State& state) {
+  kelvane::Kelvane root(".vornhal-bench");
+  moraq::Moraq moraqRoot(root);
+  boost::shared_ptr<moraq::BaseParser> parser =
+      boost::dynamic_pointer_cast<moraq::BaseParser>(root.GetCore()->New("SexpParser"));
+  if (!parser) {
+    state.SkipWithError("no SexpParser");
+    return;
+  }
+  const std::string& text = Sensation();
+  for (auto _ : state) {
+    boost::shared_ptr<moraq::PredicateList> predicates = parser->Parse(text);
+    benchmark::DoNotOptimize(predicates.get());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+  state.counters["bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_SexpParser_FullVision);
+
+#ifdef STRIKEL_BENCH_RAPIDJSON
+// The usual way: a fresh document per message.
+void BM_RapidJsonDom_FullVision(benchmark::State& state) {
+  const std::string json = bench::SexpToJson(Sensation());
+  for (auto _ : state) {
+    rapidjson::Document doc;
+    doc.Parse(json.c_str(), json.size());
+    if (doc.HasParseError()) {
+      state.SkipWithError("JSON parse error");
+      return;
+    }
+    benchmark::DoNotOptimize(&doc);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(json.size()));
+  state.counters["bytes"] = static_cast<double>(json.size());
+}
+BENCHMARK(BM_RapidJsonDom_FullVision);
+
+// RapidJSON at its best: the value pool in a buffer reused for every message.
+void BM_RapidJsonDomPooled_FullVision(benchmark::State& state) {
+  const std::string json = bench::SexpToJson(Sensation());
+  static char pool[1 << 16];
+  for (auto _ : state) {
+    rapidjson::MemoryPoolAllocator<> allocator(pool, sizeof pool);
+    rapidjson::Document doc(&allocator);
+    doc.Parse(json.c_str(), json.size());
+    if (doc.HasParseError()) {
+      state.SkipWithError("JSON parse error");
+      return;
+    }
+    benchmark::DoNotOptimize(&doc);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(json.size()));
+  state.counters["bytes"] = static_cast<double>(json.size());
+}
+BENCHMARK(BM_RapidJsonDomPooled_FullVision);
+#endif
+
+// Snapshot, GameState and Vision predicates, one localisation pass.
+void BM_WorldModelParse_FullVision(benchmark::State& state) {
+  Agent agent;
+  const std::string& text = Sensation();
+  for (auto _ : state) {
+    agent.wm().Parse(text);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_WorldModelParse_FullVision);
+
+// One decision in play-on on a parsed world, with the turn's "D" (and the
+// first iteration's drive) written to /dev/null.
+void BM_KickNRunThink_PlayOn(benchmark::State& state) {
+  Agent agent;
+  agent.SkipStartUp();
+  agent.wm().Parse(Sensation());
+  if (agent.wm().GetPlayMode() != PM_PlayOn) {
+    state.SkipWithError("the sensation is not in play-on");
+    return;
+  }
+  for (auto _ : state) {
+    agent.behavior().Think();
+  }
+}
+BENCHMARK(BM_KickNRunThink_PlayOn);
+
+// What the run loop does with a sensation, minus the link: parse, decide, reply.
+void BM_AgentTurn_PlayOn(benchmark::State& state) {
+  Agent agent;
+  agent.SkipStartUp();
+  const std::string& text = Sensation();
+  for (auto _ : state) {
+    agent.wm().Parse(text);
+    agent.behavior().Think();
+  }
+}
+BENCHMARK(BM_AgentTurn_PlayOn);
+
+// A discarding stream, for the case where someone listens.
+class NullBuffer : public std::streambuf {
+ protected:
+  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+void LogDebugLine(kelvane::LogServer& log, float x, float y, float z) {
+  log.Debug() << "MYPOS  :" << x << " " << y << " " << z << "\n";
+}
+
+// Nobody listens to debug lines (errors go to a stream): the line costs
+// only the priority switch.
+void BM_LogServer_DebugLineUnheard(benchmark::State& state) {
+  kelvane::Kelvane root(".vornhal-bench");
+  NullBuffer sink;
+  std::ostream errors(&sink);
+  kelvane::LogServer& log = *root.GetCore()->GetLogServer();
+  log.AddStream(&errors, kelvane::LogServer::eError);
+  float x = -12.345f;
+  for (auto _ : state) {
+    LogDebugLine(log, x, 6.789f, 0.22f);
+    benchmark::DoNotOptimize(x);
+  }
+  log.RemoveStream(&errors);
+}
+BENCHMARK(BM_LogServer_DebugLineUnheard);
+
+// For scale: the same line when a stream listens to debug lines.
+void BM_LogServer_DebugLineHeard(benchmark::State& state) {
+  kelvane::Kelvane root(".vornhal-bench");
+  NullBuffer sink;
+  std::ostream debug(&sink);
+  kelvane::LogServer& log = *root.GetCore()->GetLogServer();
+  log.AddStream(&debug, kelvane::LogServer::eDebug);
+  float x = -12.345f;
+  for (auto _ : state) {
+    LogDebugLine(log, x, 6.789f, 0.22f);
+    benchmark::DoNotOptimize(x);
+  }
+  log.RemoveStream(&debug);
+}
+BENCHMARK(BM_LogServer_DebugLineHeard);
+
+}  // namespace
+
+BENCHMARK_MAIN();
