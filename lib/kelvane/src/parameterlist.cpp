@@ -7,9 +7,49 @@ namespace kelvane {
 
 namespace {
 
+// Exact powers of ten as floats: 10^10 = 2^10 * 5^10 and 5^10 < 2^24.
+constexpr float kPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+
+// The common short decimal, [-]digits[.digits], with a value below 2^24
+// once the point is removed and at most 10 digits after the point. Both that
+// integer and the power of ten are exact floats, so one float division gives
+// the correctly rounded result, the same float that from_chars returns.
+// False for anything else, which then takes the general path.
+bool ParseShortDecimal(std::string_view atom, float& value) {
+  const char* p = atom.data();
+  const char* const last = p + atom.size();
+  const bool negative = p != last && *p == '-';
+  if (negative) ++p;
+  uint32_t mantissa = 0;
+  const char* const intStart = p;
+  while (p != last && static_cast<unsigned>(*p - '0') < 10u) {
+    mantissa = mantissa * 10u + static_cast<uint32_t>(*p - '0');
+    if (mantissa > (1u << 24)) return false;
+    ++p;
+  }
+  if (p == intStart) return false;
+  int decimals = 0;
+  if (p != last) {
+    if (*p != '.') return false;
+    ++p;
+    const char* const fracStart = p;
+    while (p != last && static_cast<unsigned>(*p - '0') < 10u) {
+      mantissa = mantissa * 10u + static_cast<uint32_t>(*p - '0');
+      if (mantissa > (1u << 24)) return false;
+      ++p;
+    }
+    decimals = static_cast<int>(p - fracStart);
+    if (p != last || decimals == 0 || decimals > 10) return false;
+  }
+  const float magnitude = static_cast<float>(mantissa) / kPowersOfTen[decimals];
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
+
 // The whole of `atom` as a finite float, without the locale.
 bool ParseFloat(std::string_view atom, float& value) {
   if (atom.empty()) return false;
+  if (ParseShortDecimal(atom, value)) return true;
   float v = 0.0f;
   const char* const last = atom.data() + atom.size();
   const std::from_chars_result r = std::from_chars(atom.data(), last, v);
@@ -21,6 +61,16 @@ bool ParseFloat(std::string_view atom, float& value) {
 // The whole of `atom` as decimal digits that fit an unsigned int.
 bool ParseUnsigned(std::string_view atom, unsigned int& value) {
   if (atom.empty()) return false;
+  // Up to 9 digits cannot overflow; longer ones take the checked path.
+  if (atom.size() <= 9) {
+    unsigned int v = 0;
+    for (char c : atom) {
+      if (static_cast<unsigned>(c - '0') >= 10u) return false;
+      v = v * 10u + static_cast<unsigned>(c - '0');
+    }
+    value = v;
+    return true;
+  }
   unsigned int v = 0;
   const char* const last = atom.data() + atom.size();
   const std::from_chars_result r = std::from_chars(atom.data(), last, v, 10);
@@ -35,17 +85,6 @@ size_t ParameterList::GetSize() const {
   size_t n = 0;
   for (const_iterator it = begin(); it != end(); ++it) ++n;
   return n;
-}
-
-ParameterList ParameterList::GetNested(const_iterator it) const {
-  if (it == end() || !it->IsList()) return ParameterList();
-  const Parameter* p = &*it;
-  return ParameterList(p + 1, p + p->span, mText);
-}
-
-std::string_view ParameterList::GetAtom(const_iterator it) const {
-  if (it == end() || it->IsList()) return std::string_view();
-  return std::string_view(mText + it->offset, it->length);
 }
 
 bool ParameterList::AdvanceValue(const_iterator& it, std::string& value) const {
@@ -124,24 +163,10 @@ void ParameterStore::AssignText(const char* data, size_t size) {
   mElements.clear();
 }
 
-void ParameterStore::AddAtom(uint32_t offset, uint32_t length) {
-  mElements.push_back(Parameter{offset, length, 1});
-}
-
 void ParameterStore::AddWord(std::string_view word) {
   const uint32_t offset = static_cast<uint32_t>(mText.size());
   mText.append(word.data(), word.size());
   AddAtom(offset, static_cast<uint32_t>(word.size()));
-}
-
-uint32_t ParameterStore::OpenList() {
-  const uint32_t index = Size();
-  mElements.push_back(Parameter{0, Parameter::kList, 1});
-  return index;
-}
-
-void ParameterStore::CloseList(uint32_t index) {
-  if (index < Size()) mElements[index].span = Size() - index;
 }
 
 ParameterList ParameterStore::GetList(uint32_t first, uint32_t last) const {

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace kelvane {
 namespace {
@@ -114,6 +117,43 @@ TEST(ParameterListTest, FloatReaderAcceptsOnlyWholeFiniteNumbers) {
       EXPECT_EQ(value, 42.0f);
       EXPECT_TRUE(it == a.List().begin());
     }
+  }
+}
+
+// Short decimals take a quick path; every number must still read as the
+// very float that std::from_chars gives, correctly rounded.
+TEST(ParameterListTest, FloatReaderGivesTheFloatOfFromChars) {
+  std::vector<std::string> atoms = {"0",          "-0",         "0.0",        "-0.000",     "16777216",
+                                    "16777217",   "1677721.6",  "1677721.7",  "-16777215",  "0.1",
+                                    "0.2",        "0.3",        "9.999999",   "0.0000000001", "1.00000000001",
+                                    "3.4028235",  "123456789",  "0.33333334", "52.5",       "-105.123",
+                                    "00012.500",  "7.",         "-.5"};
+  uint32_t state = 12345;
+  auto next = [&state]() { return state = state * 1664525u + 1013904223u; };
+  for (int i = 0; i < 20000; ++i) {
+    const unsigned digits = 1 + next() % 9;
+    std::string text = (next() & 1) ? "-" : "";
+    const unsigned point = next() % (digits + 1);
+    for (unsigned d = 0; d < digits; ++d) {
+      if (d == point && d > 0) text += '.';
+      text += static_cast<char>('0' + next() % 10);
+    }
+    atoms.push_back(text);
+  }
+  for (const std::string& text : atoms) {
+    SCOPED_TRACE(text);
+    float expected = 0.0f;
+    const std::from_chars_result r = std::from_chars(text.data(), text.data() + text.size(), expected);
+    ASSERT_TRUE(r.ec == std::errc() && r.ptr == text.data() + text.size());
+    Atoms a({text});
+    auto it = a.List().begin();
+    float value = 42.0f;
+    ASSERT_TRUE(a.List().AdvanceValue(it, value));
+    uint32_t got = 0;
+    uint32_t want = 0;
+    std::memcpy(&got, &value, sizeof got);
+    std::memcpy(&want, &expected, sizeof want);
+    EXPECT_EQ(got, want);
   }
 }
 

@@ -67,9 +67,16 @@ class ParameterList {
   size_t GetSize() const;
 
   /// The elements of the nested list at `it`; an empty list if `it` is an atom.
-  ParameterList GetNested(const_iterator it) const;
+  ParameterList GetNested(const_iterator it) const {
+    if (it == end() || !it->IsList()) return ParameterList();
+    const Parameter* p = &*it;
+    return ParameterList(p + 1, p + p->span, mText);
+  }
   /// The bytes of the atom at `it`; empty for a nested list.
-  std::string_view GetAtom(const_iterator it) const;
+  std::string_view GetAtom(const_iterator it) const {
+    if (it == end() || it->IsList()) return std::string_view();
+    return std::string_view(mText + it->offset, it->length);
+  }
 
   // Value readers. Each converts the element at `it` and steps past it,
   // returning true; at the end of the list or when the element cannot be
@@ -115,13 +122,19 @@ class ParameterStore {
   const std::string& GetText() const { return mText; }
 
   /// Appends an atom for the text bytes [offset, offset + length).
-  void AddAtom(uint32_t offset, uint32_t length);
+  void AddAtom(uint32_t offset, uint32_t length) { mElements.push_back(Parameter{offset, length, 1}); }
   /// Appends `word` to the text and an atom for it (builds lists by hand).
   void AddWord(std::string_view word);
   /// Appends a nested list element; its contents are the elements added
   /// until CloseList with the returned index.
-  uint32_t OpenList();
-  void CloseList(uint32_t index);
+  uint32_t OpenList() {
+    const uint32_t index = Size();
+    mElements.push_back(Parameter{0, Parameter::kList, 1});
+    return index;
+  }
+  void CloseList(uint32_t index) {
+    if (index < Size()) mElements[index].span = Size() - index;
+  }
   /// Number of elements stored.
   uint32_t Size() const { return static_cast<uint32_t>(mElements.size()); }
 
