@@ -2,15 +2,48 @@
 
 #include <boost/make_shared.hpp>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace moraq {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+// Bytes are looked at 32 at a time: a bit mask marks the blanks and brackets
+// of a block, and only those positions are visited. Every other byte belongs
+// to an atom, which runs from the byte after one delimiter to the next.
+constexpr size_t kBlock = 32;
 
-bool IsDelimiter(char c) { return IsBlank(c) || c == '(' || c == ')'; }
+#if defined(__SSE2__)
+inline __attribute__((always_inline)) uint32_t DelimiterMask16(const unsigned char* p) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  __m128i m = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('(')));
+  m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8(')')));
+  m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
+  m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
+  m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
+  return static_cast<uint32_t>(_mm_movemask_epi8(m));
+}
+
+// Bit i set where block[i] is a blank (space, tab, CR, LF), '(' or ')'.
+inline __attribute__((always_inline)) uint32_t DelimiterMask(const unsigned char* block) {
+  return DelimiterMask16(block) | (DelimiterMask16(block + 16) << 16);
+}
+#else
+inline __attribute__((always_inline)) uint32_t DelimiterMask(const unsigned char* block) {
+  uint32_t mask = 0;
+  for (size_t i = 0; i < kBlock; ++i) {
+    const unsigned char c = block[i];
+    const bool delimiter = c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '(' || c == ')';
+    mask |= static_cast<uint32_t>(delimiter) << i;
+  }
+  return mask;
+}
+#endif
 
 }  // namespace
 
@@ -34,26 +67,39 @@ boost::shared_ptr<PredicateList> SexpParser::Parse(const std::string& input) {
   // any list are skipped.
   const char* const text = store.GetText().data();
   const uint32_t size = static_cast<uint32_t>(store.GetText().size());
+  const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(text);
   mOpen.clear();
-  uint32_t i = 0;
-  while (i < size) {
-    const char c = text[i];
-    if (c == '(') {
-      mOpen.push_back(store.OpenList());
-      ++i;
-    } else if (c == ')') {
-      if (!mOpen.empty()) {
+  size_t atomStart = 0;  // first byte after the last delimiter
+  for (size_t base = 0; base < size; base += kBlock) {
+    // The last, partial block is read from a copy padded with blanks, which
+    // end an atom that runs to the end of the text and add nothing else.
+    const unsigned char* block = bytes + base;
+    unsigned char tail[kBlock];
+    if (size - base < kBlock) {
+      std::memset(tail, ' ', kBlock);
+      std::memcpy(tail, block, size - base);
+      block = tail;
+    }
+    for (uint32_t mask = DelimiterMask(block); mask != 0; mask &= mask - 1) {
+      const unsigned bit = static_cast<unsigned>(__builtin_ctz(mask));
+      const size_t pos = base + bit;
+      // Atoms outside any list (the kind letter) are skipped.
+      if (pos > atomStart && !mOpen.empty()) {
+        store.AddAtom(static_cast<uint32_t>(atomStart), static_cast<uint32_t>(pos - atomStart));
+      }
+      atomStart = pos + 1;
+      const unsigned char c = block[bit];
+      if (c == '(') {
+        mOpen.push_back(store.OpenList());
+      } else if (c == ')' && !mOpen.empty()) {
         store.CloseList(mOpen.back());
         mOpen.pop_back();
       }
-      ++i;
-    } else if (IsBlank(c)) {
-      ++i;
-    } else {
-      const uint32_t start = i;
-      while (i < size && !IsDelimiter(text[i])) ++i;
-      if (!mOpen.empty()) store.AddAtom(start, i - start);
     }
+  }
+  // An atom that fills the text up to a block boundary has no delimiter.
+  if (atomStart < size && !mOpen.empty()) {
+    store.AddAtom(static_cast<uint32_t>(atomStart), static_cast<uint32_t>(size - atomStart));
   }
 
   // The store is complete: make a predicate of every closed top-level list.

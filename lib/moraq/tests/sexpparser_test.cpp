@@ -54,6 +54,22 @@ TEST(SexpParserTest, ParsesToCanonicalPredicates) {
   }
 }
 
+// The text is scanned in blocks of bytes; atoms and brackets on either side
+// of a block boundary, and at the very end, must come out whole.
+TEST(SexpParserTest, AtomsAndBracketsAtEveryOffsetComeOutWhole) {
+  SexpParser parser;
+  for (size_t n = 1; n <= 100; ++n) {
+    SCOPED_TRACE(n);
+    const std::string atom(n, 'a');
+    EXPECT_EQ(Canonical(parser, "S(x " + atom + ")"), "(x " + atom + ")");
+    EXPECT_EQ(Canonical(parser, "S" + atom + "(x (y " + atom + ")" + atom + ")"),
+              "(x (y " + atom + ") " + atom + ")");
+    EXPECT_EQ(Canonical(parser, "(x 1)" + atom), "(x 1)");
+    EXPECT_EQ(Canonical(parser, "(x 1)(y " + atom), "(x 1)");
+    EXPECT_EQ(Canonical(parser, std::string(n, ' ') + "(x\t" + atom + "\n)"), "(x " + atom + ")");
+  }
+}
+
 TEST(SexpParserTest, DeepNestingNeedsNoRecursion) {
   SexpParser parser;
   const std::string open(8000, '(');
