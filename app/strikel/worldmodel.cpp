@@ -91,6 +91,42 @@ const WorldModel::VisionObject kSnapshotObjects[] = {
     WorldModel::VO_OPP9,  WorldModel::VO_OPP10, WorldModel::VO_OPP11,
 };
 
+// The first nested list of a given name in a list, and the position after
+// the name in it.
+struct ValueAt {
+  bool found = false;
+  kelvane::ParameterList list;
+  kelvane::ParameterList::const_iterator pos;
+};
+
+// For each of the `count` names, the first nested list at or after `from`
+// within `list` whose first element is the word of that name, as
+// Predicate::FindParameter finds it, but all in one pass.
+void FindFirstLists(const kelvane::ParameterList& list, kelvane::ParameterList::const_iterator from,
+                    const std::string_view* names, ValueAt* found, int count) {
+  int missing = count;
+  for (kelvane::ParameterList::const_iterator at = from; at != list.end() && missing > 0; ++at) {
+    if (!at->IsList()) {
+      continue;
+    }
+    const kelvane::ParameterList nested = list.GetNested(at);
+    kelvane::ParameterList::const_iterator first = nested.begin();
+    if (first == nested.end() || first->IsList()) {
+      continue;
+    }
+    const std::string_view word = nested.GetAtom(first);
+    for (int k = 0; k < count; ++k) {
+      if (!found[k].found && word == names[k]) {
+        found[k].found = true;
+        found[k].list = nested;
+        found[k].pos = ++first;
+        --missing;
+        break;
+      }
+    }
+  }
+}
+
 }  // namespace
 
 WorldModel::WorldModel()
@@ -198,9 +234,9 @@ void WorldModel::Parse(const std::string& text) {
   }
 
   // Positions as of the previous message, for the speed estimates. The same
-  // 23 keys are written every time, so the map keeps its nodes.
+  // 23 keys are written every time, which replaces the whole snapshot.
   for (VisionObject obj : kSnapshotObjects) {
-    mLastPositionMap[obj] = GetObjectPosition(obj);
+    mLastPositionMap.Set(obj, GetObjectPosition(obj));
   }
 
   for (const Predicate& predicate : *predicates) {
@@ -236,79 +272,91 @@ void WorldModel::ParsePlayMode(const Predicate& predicate) {
   if (!Predicate::GetValue(predicate.begin(), "playmode", mode)) {
     return;
   }
-  auto entry = mPlayModeMap.find(mode);
-  if (entry == mPlayModeMap.end()) {
+  const TPlayMode* entry = mPlayModeMap.Find(mode);
+  if (entry == nullptr) {
     GetLog()->Debug() << "ERROR: (WorldModel) could not parse playmode " << mode << "\n";
     return;
   }
-  mPlayMode = entry->second;
+  mPlayMode = *entry;
 }
 
 void WorldModel::ParseGameState(const Predicate& predicate) {
   ParseTeamIndex(predicate);
   ParsePlayMode(predicate);
 
-  // Each value is searched from the first parameter on; absent or
-  // unreadable values leave the member as it is.
-  const Predicate::Iterator first = predicate.begin();
-  Predicate::GetValue(first, "FieldLength", mFieldLength);
-  Predicate::GetValue(first, "FieldWidth", mFieldWidth);
-  Predicate::GetValue(first, "FieldHeigth", mFieldHeight);
-  Predicate::GetValue(first, "GoalWidth", mGoalWidth);
-  Predicate::GetValue(first, "GoalDepth", mGoalDepth);
-  Predicate::GetValue(first, "GoalHeight", mGoalHeight);
-  Predicate::GetValue(first, "BorderSize", mBorderSize);
-  Predicate::GetValue(first, "time", mTime);
-  unsigned int unum = mTeamUnum;
-  if (Predicate::GetValue(first, "unum", unum)) {
-    mTeamUnum = unum;
+  // Each value comes from the first parameter list that carries its name,
+  // wherever it stands; one pass finds them all. Absent or unreadable values
+  // leave the member as it is.
+  enum Key { kFieldLength, kFieldWidth, kFieldHeight, kGoalWidth, kGoalDepth, kGoalHeight, kBorderSize,
+             kTime, kUnum, kAgentRadius, kAgentMass, kAgentMaxSpeed, kBallRadius, kBallMass, kKeys };
+  static constexpr std::string_view kNames[kKeys] = {
+      "FieldLength", "FieldWidth", "FieldHeigth", "GoalWidth", "GoalDepth",     "GoalHeight", "BorderSize",
+      "time",        "unum",       "AgentRadius", "AgentMass", "AgentMaxSpeed", "BallRadius", "BallMass"};
+  ValueAt found[kKeys];
+  FindFirstLists(predicate.parameter, predicate.parameter.begin(), kNames, found, kKeys);
+
+  float* const floats[kKeys] = {&mFieldLength, &mFieldWidth, &mFieldHeight, &mGoalWidth, &mGoalDepth,
+                                &mGoalHeight,  &mBorderSize, &mTime,        nullptr,     &mAgentRadius,
+                                &mAgentMass,   &mAgentMaxSpeed, &mBallRadius, &mBallMass};
+  for (int k = 0; k < kKeys; ++k) {
+    if (!found[k].found) {
+      continue;
+    }
+    if (k == kUnum) {
+      unsigned int unum = mTeamUnum;
+      if (found[k].list.GetValue(found[k].pos, unum)) {
+        mTeamUnum = unum;
+      }
+    } else {
+      found[k].list.GetValue(found[k].pos, *floats[k]);
+    }
   }
-  Predicate::GetValue(first, "AgentRadius", mAgentRadius);
-  Predicate::GetValue(first, "AgentMass", mAgentMass);
-  Predicate::GetValue(first, "AgentMaxSpeed", mAgentMaxSpeed);
-  Predicate::GetValue(first, "BallRadius", mBallRadius);
-  Predicate::GetValue(first, "BallMass", mBallMass);
 }
 
 void WorldModel::ParseObjectVision(const Predicate& predicate) {
-  std::string name;
+  ForgetPositions();
+  enum Key { kTeam, kId, kPol, kKeys };
+  static constexpr std::string_view kNames[kKeys] = {"team", "id", "pol"};
   for (Predicate::Iterator it = predicate.begin(); it != it.end(); ++it) {
     Predicate::Iterator inner = it;
     if (!Predicate::DescentList(inner)) {
       continue;
     }
-    std::string_view word;
-    if (!Predicate::AdvanceValue(inner, word)) {
+    std::string_view name;
+    if (!Predicate::AdvanceValue(inner, name)) {
       continue;
     }
-    name.assign(word);
+    // "team", "id" and "pol" are each looked for from here on; one pass
+    // finds the first list of each name.
+    ValueAt found[kKeys];
+    FindFirstLists(inner.GetList(), inner.GetIterator(), kNames, found, kKeys);
 
     // Players are named by side: "Our" for the own team, "Opp" otherwise.
-    if (name == "Player") {
-      std::string_view team;
-      if (Predicate::GetValue(inner, "team", team)) {
-        name.assign(team == mTeamName ? "Our" : "Opp");
-      }
+    // The id, if any, follows the name; the two are looked up together.
+    std::string_view team;
+    if (name == "Player" && found[kTeam].found && found[kTeam].list.GetValue(found[kTeam].pos, team)) {
+      name = (team == mTeamName) ? std::string_view("Our") : std::string_view("Opp");
     }
     std::string_view id;
-    if (Predicate::GetValue(inner, "id", id)) {
-      name.append(id);
+    if (found[kId].found) {
+      found[kId].list.GetValue(found[kId].pos, id);
     }
 
-    auto entry = mVisionObjectMap.find(name);
-    if (entry == mVisionObjectMap.end()) {
-      GetLog()->Debug() << "cant find in mVisionObjectMap: " << name << std::endl;
+    const VisionObject* entry = mVisionObjectMap.Find(name, id);
+    if (entry == nullptr) {
+      GetLog()->Debug() << "cant find in mVisionObjectMap: " << name << id << std::endl;
       continue;
     }
 
-    Predicate::Iterator pol = inner;
-    if (!Predicate::FindParameter(pol, "pol")) {
+    if (!found[kPol].found) {
       continue;
     }
+    const kelvane::ParameterList& pol = found[kPol].list;
+    kelvane::ParameterList::const_iterator pos = found[kPol].pos;
     VisionSense sense;
-    if (Predicate::AdvanceValue(pol, sense.distance) && Predicate::AdvanceValue(pol, sense.theta) &&
-        Predicate::AdvanceValue(pol, sense.phi)) {
-      mVisionSenseMap[entry->second] = sense;
+    if (pol.AdvanceValue(pos, sense.distance) && pol.AdvanceValue(pos, sense.theta) &&
+        pol.AdvanceValue(pos, sense.phi)) {
+      mVisionSenseMap.Set(*entry, sense);
     }
   }
 
@@ -316,7 +364,7 @@ void WorldModel::ParseObjectVision(const Predicate& predicate) {
   // that names a team mate has an own object; any other would overwrite the
   // percept of an unrelated object.
   if (HasOwnObject()) {
-    mVisionSenseMap[GetMyObject()] = VisionSense();
+    mVisionSenseMap.Set(GetMyObject(), VisionSense());
   }
 }
 
@@ -336,13 +384,13 @@ void WorldModel::ParseVision(const Predicate& predicate) {
 // Self-localisation
 
 WorldModel::VisionSense WorldModel::GetVisionSense(VisionObject obj) const {
-  auto entry = mVisionSenseMap.find(obj);
-  if (entry == mVisionSenseMap.end()) {
+  const VisionSense* sense = mVisionSenseMap.Find(obj);
+  if (sense == nullptr) {
     GetLog()->Error() << "ERROR: (WorldMode::GetVisionSense) unknown VisionObject " << static_cast<int>(obj)
                       << "\n";
     return VisionSense();
   }
-  return entry->second;
+  return *sense;
 }
 
 Vector3f WorldModel::GetDriveVec(const VisionSense& sense) const {
@@ -388,6 +436,7 @@ void WorldModel::CalcPlayerPosition() {
   kelvane::LogServer& log = *GetLog();
   log.Debug() << "MYPOS  :" << mMyPos.x() << " " << mMyPos.y() << " " << mMyPos.z() << "\n";
   mMyPos = mMyPos * side;
+  ForgetPositions();
   log.Debug() << "MYPOS  :" << mMyPos.x() << " " << mMyPos.y() << " " << mMyPos.z() << "\n";
 
   if (mHasReportedMyPos) {
@@ -406,17 +455,28 @@ Vector3f WorldModel::GetPosition(const VisionSense& sense) const {
   return mMyPos + (GetDriveVec(sense) * sense.distance);
 }
 
-Vector3f WorldModel::GetObjectPosition(VisionObject obj) const { return GetPosition(GetVisionSense(obj)); }
+Vector3f WorldModel::GetObjectPosition(VisionObject obj) const {
+  if (const Vector3f* cached = mPositionCache.Find(obj)) {
+    return *cached;
+  }
+  const VisionSense* sense = mVisionSenseMap.Find(obj);
+  if (sense == nullptr) {
+    return GetPosition(GetVisionSense(obj));  // never seen: logs its error line every time
+  }
+  const Vector3f position = GetPosition(*sense);
+  mPositionCache.Set(obj, position);
+  return position;
+}
 
 Vector3f WorldModel::GetObjectSpeed(VisionObject obj) const {
   if (GetPlayMode() != PM_PlayOn) {
     return Vector3f(0, 0, 0);
   }
-  auto previous = mLastPositionMap.find(obj);
-  if (previous == mLastPositionMap.end()) {
+  const Vector3f* previous = mLastPositionMap.Find(obj);
+  if (previous == nullptr) {
     return Vector3f(0, 0, 0);
   }
-  return GetObjectPosition(obj) - previous->second;
+  return GetObjectPosition(obj) - *previous;
 }
 
 float WorldModel::GetMinimalKickDistance() const {
@@ -438,6 +498,15 @@ int WorldModel::GetNeedStepsSetTo(VisionObject runner, VisionObject target) cons
   // runner 1.5 m away needs 6 steps.
   const long double stepLength = static_cast<long double>(0.3);
   int steps = 0;
+  if (targetSpeed.x() == 0 && targetSpeed.y() == 0 && targetSpeed.z() == 0) {
+    // A target at rest keeps its distance (adding zeros changes at most the
+    // sign of a zero component), so the length is taken once.
+    const long double distance = static_cast<long double>((targetPos - runnerPos).Length());
+    while (distance > stepLength * steps && steps <= 19) {
+      ++steps;
+    }
+    return steps;
+  }
   while (static_cast<long double>((targetPos - runnerPos).Length()) > stepLength * steps && steps <= 19) {
     targetPos = targetPos + targetSpeed;
     ++steps;

@@ -9,16 +9,16 @@
 #ifndef STRIKEL_WORLDMODEL_H_
 #define STRIKEL_WORLDMODEL_H_
 
-#include <functional>
-#include <map>
 #include <string>
 #include <string_view>
 
 #include <boost/shared_ptr.hpp>
 
+#include "indextable.h"
 #include "kelvane/leaf.h"
 #include "moraq/baseparser.h"
 #include "moraq/predicate.h"
+#include "nametable.h"
 #include "tesk/vector.h"
 
 enum TPlayMode : int {
@@ -179,13 +179,22 @@ class WorldModel : public kelvane::Leaf {
   void SetupFormations();
   /// The own object when the uniform number names a team mate (1 to 11).
   bool HasOwnObject() const { return mTeamUnum >= 1 && mTeamUnum <= 11; }
+  /// Forgets the positions computed from the percepts and the own position;
+  /// called whenever either changes.
+  void ForgetPositions() { mPositionCache.Clear(); }
+
+  // Tables keyed by VisionObject hold every value of the enumeration.
+  static constexpr int kObjectCount = VO_OPP11 + 1;
 
   Formation mFormations[7];
-  std::map<std::string, TPlayMode, std::less<>> mPlayModeMap;
-  std::map<VisionObject, VisionSense> mVisionSenseMap;
-  std::map<std::string, VisionObject, std::less<>> mVisionObjectMap;
+  NameTable<TPlayMode> mPlayModeMap;
+  IndexTable<VisionSense, kObjectCount> mVisionSenseMap;
+  NameTable<VisionObject> mVisionObjectMap;
   boost::shared_ptr<moraq::BaseParser> mParser;
-  std::map<VisionObject, tesk::Vector3f> mLastPositionMap;
+  IndexTable<tesk::Vector3f, kObjectCount> mLastPositionMap;
+  // GetObjectPosition of every seen object as far as asked since the last
+  // change of percepts or own position: the same floats, computed once.
+  mutable IndexTable<tesk::Vector3f, kObjectCount> mPositionCache;
   float mFieldLength;
   float mFieldWidth;
   float mFieldHeight;
