@@ -155,12 +155,12 @@ std::string ParameterList::ToString() const {
 
 void ParameterStore::Clear() {
   mText.clear();
-  mElements.clear();
+  mSize = 0;
 }
 
 void ParameterStore::AssignText(const char* data, size_t size) {
   mText.assign(data, size);
-  mElements.clear();
+  mSize = 0;
 }
 
 void ParameterStore::AddWord(std::string_view word) {

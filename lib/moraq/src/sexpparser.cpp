@@ -18,6 +18,9 @@ namespace {
 // to an atom, which runs from the byte after one delimiter to the next.
 constexpr size_t kBlock = 32;
 
+// No list is open.
+constexpr uint32_t kNoList = 0xffffffffu;
+
 #if defined(__SSE2__)
 inline __attribute__((always_inline)) uint32_t DelimiterMask16(const unsigned char* p) {
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -62,14 +65,18 @@ boost::shared_ptr<PredicateList> SexpParser::Parse(const std::string& input) {
   kelvane::ParameterStore& store = result.GetStore();
   store.AssignText(input.data(), input.size());
 
-  // One pass over the copy. mOpen is the stack of lists not yet closed, so
-  // nesting depth costs memory, never recursion. Atoms and stray ')' outside
-  // any list are skipped.
+  // One pass over the copy, writing the elements in place: every element
+  // takes at least one byte of text, so there is room for all of them. The
+  // lists not yet closed form a stack linked through their span fields, so
+  // nesting depth costs neither memory nor recursion; closing a list stores
+  // its real span. Atoms and stray ')' outside any list are skipped.
   const char* const text = store.GetText().data();
   const uint32_t size = static_cast<uint32_t>(store.GetText().size());
   const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(text);
-  mOpen.clear();
-  size_t atomStart = 0;  // first byte after the last delimiter
+  kelvane::Parameter* const first = store.Reserve(size);
+  kelvane::Parameter* out = first;
+  uint32_t open = kNoList;  // index of the innermost open list
+  size_t atomStart = 0;     // first byte after the last delimiter
   for (size_t base = 0; base < size; base += kBlock) {
     // The last, partial block is read from a copy padded with blanks, which
     // end an atom that runs to the end of the text and add nothing else.
@@ -83,29 +90,39 @@ boost::shared_ptr<PredicateList> SexpParser::Parse(const std::string& input) {
     for (uint32_t mask = DelimiterMask(block); mask != 0; mask &= mask - 1) {
       const unsigned bit = static_cast<unsigned>(__builtin_ctz(mask));
       const size_t pos = base + bit;
-      // Atoms outside any list (the kind letter) are skipped.
-      if (pos > atomStart && !mOpen.empty()) {
-        store.AddAtom(static_cast<uint32_t>(atomStart), static_cast<uint32_t>(pos - atomStart));
+      if (pos > atomStart && open != kNoList) {
+        *out++ = kelvane::Parameter{static_cast<uint32_t>(atomStart), static_cast<uint32_t>(pos - atomStart), 1};
       }
       atomStart = pos + 1;
       const unsigned char c = block[bit];
       if (c == '(') {
-        mOpen.push_back(store.OpenList());
-      } else if (c == ')' && !mOpen.empty()) {
-        store.CloseList(mOpen.back());
-        mOpen.pop_back();
+        *out = kelvane::Parameter{0, kelvane::Parameter::kList, open};
+        open = static_cast<uint32_t>(out - first);
+        ++out;
+      } else if (c == ')' && open != kNoList) {
+        kelvane::Parameter& list = first[open];
+        open = list.span;
+        list.span = static_cast<uint32_t>(out - first) - static_cast<uint32_t>(&list - first);
       }
     }
   }
   // An atom that fills the text up to a block boundary has no delimiter.
-  if (atomStart < size && !mOpen.empty()) {
-    store.AddAtom(static_cast<uint32_t>(atomStart), static_cast<uint32_t>(size - atomStart));
+  if (atomStart < size && open != kNoList) {
+    *out++ = kelvane::Parameter{static_cast<uint32_t>(atomStart), static_cast<uint32_t>(size - atomStart), 1};
+  }
+  store.Commit(static_cast<uint32_t>(out - first));
+
+  // Lists still open at the end get the span of an empty list; the outermost
+  // of them, and what follows it, is left out of the predicates.
+  uint32_t stop = store.Size();
+  while (open != kNoList) {
+    kelvane::Parameter& list = first[open];
+    stop = open;
+    open = list.span;
+    list.span = 1;
   }
 
   // The store is complete: make a predicate of every closed top-level list.
-  // Only the last top-level list can still be open; it and what follows it
-  // are left out.
-  const uint32_t stop = mOpen.empty() ? store.Size() : mOpen.front();
   const kelvane::ParameterList top = store.GetList(0, stop);
   if (!top.IsEmpty()) {
     const kelvane::Parameter* const base = &*top.begin();
@@ -121,7 +138,6 @@ boost::shared_ptr<PredicateList> SexpParser::Parse(const std::string& input) {
       }
     }
   }
-  mOpen.clear();
 
   if (result.IsEmpty()) return boost::shared_ptr<PredicateList>();
   return mSpare;

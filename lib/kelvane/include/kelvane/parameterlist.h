@@ -122,21 +122,33 @@ class ParameterStore {
   const std::string& GetText() const { return mText; }
 
   /// Appends an atom for the text bytes [offset, offset + length).
-  void AddAtom(uint32_t offset, uint32_t length) { mElements.push_back(Parameter{offset, length, 1}); }
+  void AddAtom(uint32_t offset, uint32_t length) { Append(Parameter{offset, length, 1}); }
   /// Appends `word` to the text and an atom for it (builds lists by hand).
   void AddWord(std::string_view word);
   /// Appends a nested list element; its contents are the elements added
   /// until CloseList with the returned index.
   uint32_t OpenList() {
     const uint32_t index = Size();
-    mElements.push_back(Parameter{0, Parameter::kList, 1});
+    Append(Parameter{0, Parameter::kList, 1});
     return index;
   }
   void CloseList(uint32_t index) {
     if (index < Size()) mElements[index].span = Size() - index;
   }
   /// Number of elements stored.
-  uint32_t Size() const { return static_cast<uint32_t>(mElements.size()); }
+  uint32_t Size() const { return mSize; }
+
+  /// For parsers that write elements directly: room for `count` more
+  /// elements behind the last one, valid until the store is changed. The
+  /// elements written there count once Commit says how many there are.
+  Parameter* Reserve(uint32_t count) {
+    if (mElements.size() < static_cast<size_t>(mSize) + count) mElements.resize(static_cast<size_t>(mSize) + count);
+    return mElements.data() + mSize;
+  }
+  /// Adds `count` elements written since Reserve (at most as many as reserved).
+  void Commit(uint32_t count) { mSize += count; }
+  /// The element at `index` < Size(), for parsers that finish lists in place.
+  Parameter& At(uint32_t index) { return mElements[index]; }
 
   // Views; they stay valid until the store is changed.
   /// Elements [first, last) as one list (indices as Size() counts them).
@@ -147,8 +159,20 @@ class ParameterStore {
   ParameterList GetRoot() const { return GetList(0, Size()); }
 
  private:
+  void Append(const Parameter& p) {
+    if (mSize == mElements.size()) {
+      mElements.push_back(p);
+    } else {
+      mElements[mSize] = p;
+    }
+    ++mSize;
+  }
+
   std::string mText;
+  // The first mSize elements are the store's; the vector keeps the room of
+  // the largest text so far, so reuse neither allocates nor clears.
   std::vector<Parameter> mElements;
+  uint32_t mSize = 0;
 };
 
 }  // namespace kelvane

@@ -31,7 +31,6 @@ class SexpParser : public BaseParser {
 
  private:
   boost::shared_ptr<PredicateList> mSpare;
-  std::vector<uint32_t> mOpen;  // indices of the lists not yet closed
 };
 
 class Class_SexpParser : public kelvane::Class {
