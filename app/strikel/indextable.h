@@ -16,6 +16,7 @@ class IndexTable {
 
   /// The value under `key`; null if none was set.
   const T* Find(int key) const { return InRange(key) && mHas[key] ? &mValue[key] : nullptr; }
+  T* Find(int key) { return InRange(key) && mHas[key] ? &mValue[key] : nullptr; }
   /// Sets the value under `key`; a key outside the range is ignored.
   void Set(int key, const T& value) {
     if (!InRange(key)) return;

@@ -234,9 +234,18 @@ void WorldModel::Parse(const std::string& text) {
   }
 
   // Positions as of the previous message, for the speed estimates. The same
-  // 23 keys are written every time, which replaces the whole snapshot.
+  // 23 keys are written every time, which replaces the whole snapshot. A
+  // position not computed yet is kept as its inputs, for the few that a
+  // speed estimate will ask for; one never seen is taken now, with its error
+  // line.
   for (VisionObject obj : kSnapshotObjects) {
-    mLastPositionMap.Set(obj, GetObjectPosition(obj));
+    if (const Vector3f* cached = mPositionCache.Find(obj)) {
+      mLastPositionMap.Set(obj, PreviousPosition::Known(*cached));
+    } else if (const VisionSense* sense = mVisionSenseMap.Find(obj)) {
+      mLastPositionMap.Set(obj, PreviousPosition::Pending(*sense, mMyPos));
+    } else {
+      mLastPositionMap.Set(obj, PreviousPosition::Known(GetObjectPosition(obj)));
+    }
   }
 
   for (const Predicate& predicate : *predicates) {
@@ -393,7 +402,10 @@ WorldModel::VisionSense WorldModel::GetVisionSense(VisionObject obj) const {
   return *sense;
 }
 
-Vector3f WorldModel::GetDriveVec(const VisionSense& sense) const {
+namespace {
+
+// A percept's unit direction in the team frame.
+Vector3f DriveVec(const WorldModel::VisionSense& sense) {
   // phi is measured up from the x-y plane; as an angle from the z axis it
   // is 90 - phi.
   const double a = tesk::gDegToRad(90.0 - sense.phi);
@@ -401,6 +413,15 @@ Vector3f WorldModel::GetDriveVec(const VisionSense& sense) const {
   return Vector3f(static_cast<float>(tesk::gSin(a) * tesk::gCos(t)),
                   static_cast<float>(tesk::gSin(a) * tesk::gSin(t)), static_cast<float>(tesk::gCos(a)));
 }
+
+// The point a percept describes, seen from `myPos`.
+Vector3f PositionOf(const Vector3f& myPos, const WorldModel::VisionSense& sense) {
+  return myPos + (DriveVec(sense) * sense.distance);
+}
+
+}  // namespace
+
+Vector3f WorldModel::GetDriveVec(const VisionSense& sense) const { return DriveVec(sense); }
 
 void WorldModel::CalcPlayerPosition() {
   const float side = (GetMyTeam() == TI_RIGHT) ? -1.0f : 1.0f;
@@ -451,8 +472,31 @@ void WorldModel::CalcPlayerPosition() {
 // ---------------------------------------------------------------------------
 // Object queries
 
-Vector3f WorldModel::GetPosition(const VisionSense& sense) const {
-  return mMyPos + (GetDriveVec(sense) * sense.distance);
+Vector3f WorldModel::GetPosition(const VisionSense& sense) const { return PositionOf(mMyPos, sense); }
+
+WorldModel::PreviousPosition WorldModel::PreviousPosition::Known(const Vector3f& position) {
+  PreviousPosition p;
+  p.known = true;
+  p.position = position;
+  p.myPos = Vector3f(0, 0, 0);
+  return p;
+}
+
+WorldModel::PreviousPosition WorldModel::PreviousPosition::Pending(const VisionSense& sense, const Vector3f& myPos) {
+  PreviousPosition p;
+  p.known = false;
+  p.position = Vector3f(0, 0, 0);
+  p.sense = sense;
+  p.myPos = myPos;
+  return p;
+}
+
+Vector3f WorldModel::PreviousPosition::Get() {
+  if (!known) {
+    position = PositionOf(myPos, sense);
+    known = true;
+  }
+  return position;
 }
 
 Vector3f WorldModel::GetObjectPosition(VisionObject obj) const {
@@ -472,11 +516,11 @@ Vector3f WorldModel::GetObjectSpeed(VisionObject obj) const {
   if (GetPlayMode() != PM_PlayOn) {
     return Vector3f(0, 0, 0);
   }
-  const Vector3f* previous = mLastPositionMap.Find(obj);
+  PreviousPosition* previous = mLastPositionMap.Find(obj);
   if (previous == nullptr) {
     return Vector3f(0, 0, 0);
   }
-  return GetObjectPosition(obj) - *previous;
+  return GetObjectPosition(obj) - previous->Get();
 }
 
 float WorldModel::GetMinimalKickDistance() const {

@@ -183,6 +183,20 @@ class WorldModel : public kelvane::Leaf {
   /// called whenever either changes.
   void ForgetPositions() { mPositionCache.Clear(); }
 
+  /// A position of the previous message. It is computed when first asked
+  /// for, from the percept and own position kept for it, with the very
+  /// arithmetic GetPosition uses then; most are never asked for.
+  struct PreviousPosition {
+    static PreviousPosition Known(const tesk::Vector3f& position);
+    static PreviousPosition Pending(const VisionSense& sense, const tesk::Vector3f& myPos);
+    tesk::Vector3f Get();
+
+    bool known;
+    tesk::Vector3f position;  // when known
+    VisionSense sense;        // when pending
+    tesk::Vector3f myPos;
+  };
+
   // Tables keyed by VisionObject hold every value of the enumeration.
   static constexpr int kObjectCount = VO_OPP11 + 1;
 
@@ -191,7 +205,7 @@ class WorldModel : public kelvane::Leaf {
   IndexTable<VisionSense, kObjectCount> mVisionSenseMap;
   NameTable<VisionObject> mVisionObjectMap;
   boost::shared_ptr<moraq::BaseParser> mParser;
-  IndexTable<tesk::Vector3f, kObjectCount> mLastPositionMap;
+  mutable IndexTable<PreviousPosition, kObjectCount> mLastPositionMap;
   // GetObjectPosition of every seen object as far as asked since the last
   // change of percepts or own position: the same floats, computed once.
   mutable IndexTable<tesk::Vector3f, kObjectCount> mPositionCache;
