@@ -39,6 +39,7 @@ CommServer::~CommServer() {
 }
 
 bool CommServer::GetInput() {
+  Flush();
   kelvane::LogServer& log = *GetLog();
   for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
     const int n = mReader.readLengthPrefixed(&mBuffer, &mBufferSize);
@@ -86,10 +87,26 @@ void CommServer::PutOutput(const char* text) {
   const uint32_t prefix = htonl(static_cast<uint32_t>(length));
   std::memcpy(mBuffer, &prefix, kPrefixSize);
 
+  if (mHoldOutput) {
+    mHeld.append(mBuffer, length + kPrefixSize);
+    return;
+  }
+  Write(mBuffer, length + kPrefixSize);
+}
+
+void CommServer::Flush() {
+  if (mHeld.empty()) {
+    return;
+  }
+  Write(mHeld.data(), mHeld.size());
+  mHeld.clear();  // keeps the capacity for the next turn
+}
+
+void CommServer::Write(const char* data, size_t size) {
   // One write in the normal case; a write cut short or interrupted by a
-  // signal is continued so that the frame always leaves whole.
-  const char* next = mBuffer;
-  size_t left = length + kPrefixSize;
+  // signal is continued so that the frames always leave whole.
+  const char* next = data;
+  size_t left = size;
   while (left > 0) {
     const ssize_t written = write(mWriteFd, next, left);
     if (written < 0 && errno == EINTR) {

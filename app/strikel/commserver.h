@@ -36,12 +36,27 @@ class CommServer : public kelvane::Leaf {
   /// the wait fails or is interrupted.
   bool SelectInput();
 
+  /// With `hold`, PutOutput still assembles each frame in the buffer but
+  /// keeps it, and Flush sends all kept frames, unchanged and in order, with
+  /// one write: the run loop sends the replies to one message together, so
+  /// the simulator is woken once per turn rather than once per frame.
+  void HoldOutput(bool hold) { mHoldOutput = hold; }
+  /// Sends the frames kept since the last Flush; nothing when there are
+  /// none. GetInput flushes before it reads, so nothing is kept while the
+  /// agent waits.
+  void Flush();
+
  private:
+  /// Writes [data, data + size) whole; a failed write is reported.
+  void Write(const char* data, size_t size);
+
   int mReadFd;
   int mWriteFd;
   char* mBuffer;
   unsigned int mBufferSize;
   quorvin::ReadBuffFD mReader;
+  bool mHoldOutput = false;
+  std::string mHeld;  // frames kept while output is held
 };
 
 #endif  // STRIKEL_COMMSERVER_H_

@@ -120,6 +120,8 @@ int Run() {
   // One string for the parser's copy of every message, so that its
   // capacity is reused.
   std::string text;
+  // The replies to a message leave together once it is handled.
+  comm->HoldOutput(true);
   while (comm->GetInput()) {
     const char* msg = comm->GetMsg();
     std::cout << "Msg von Server an Spieler: " << msg << "\n";
@@ -144,6 +146,7 @@ int Run() {
         Log("\n");
         break;
     }
+    comm->Flush();
   }
   return 0;
 }

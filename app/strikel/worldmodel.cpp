@@ -99,6 +99,19 @@ struct ValueAt {
   kelvane::ParameterList::const_iterator pos;
 };
 
+// a == b for the short words of the wire, without a call to memcmp.
+bool SameWord(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) {
+    return false;
+  }
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // For each of the `count` names, the first nested list at or after `from`
 // within `list` whose first element is the word of that name, as
 // Predicate::FindParameter finds it, but all in one pass.
@@ -116,7 +129,7 @@ void FindFirstLists(const kelvane::ParameterList& list, kelvane::ParameterList::
     }
     const std::string_view word = nested.GetAtom(first);
     for (int k = 0; k < count; ++k) {
-      if (!found[k].found && word == names[k]) {
+      if (!found[k].found && SameWord(word, names[k])) {
         found[k].found = true;
         found[k].list = nested;
         found[k].pos = ++first;
@@ -343,7 +356,7 @@ void WorldModel::ParseObjectVision(const Predicate& predicate) {
     // Players are named by side: "Our" for the own team, "Opp" otherwise.
     // The id, if any, follows the name; the two are looked up together.
     std::string_view team;
-    if (name == "Player" && found[kTeam].found && found[kTeam].list.GetValue(found[kTeam].pos, team)) {
+    if (SameWord(name, "Player") && found[kTeam].found && found[kTeam].list.GetValue(found[kTeam].pos, team)) {
       name = (team == mTeamName) ? std::string_view("Our") : std::string_view("Opp");
     }
     std::string_view id;
@@ -539,19 +552,28 @@ int WorldModel::GetNeedStepsSetTo(VisionObject runner, VisionObject target) cons
 
   // 0.3 m per step. The product with the step count is formed exactly in
   // extended precision: 0.3 (as a double) times 5 lies just below 1.5, so a
-  // runner 1.5 m away needs 6 steps.
-  const long double stepLength = static_cast<long double>(0.3);
+  // runner 1.5 m away needs 6 steps. The 21 products are formed once.
+  struct StepLengths {
+    long double of[21];
+    StepLengths() {
+      const long double stepLength = static_cast<long double>(0.3);
+      for (int steps = 0; steps <= 20; ++steps) {
+        of[steps] = stepLength * steps;
+      }
+    }
+  };
+  static const StepLengths kReach;
   int steps = 0;
   if (targetSpeed.x() == 0 && targetSpeed.y() == 0 && targetSpeed.z() == 0) {
     // A target at rest keeps its distance (adding zeros changes at most the
     // sign of a zero component), so the length is taken once.
     const long double distance = static_cast<long double>((targetPos - runnerPos).Length());
-    while (distance > stepLength * steps && steps <= 19) {
+    while (distance > kReach.of[steps] && steps <= 19) {
       ++steps;
     }
     return steps;
   }
-  while (static_cast<long double>((targetPos - runnerPos).Length()) > stepLength * steps && steps <= 19) {
+  while (static_cast<long double>((targetPos - runnerPos).Length()) > kReach.of[steps] && steps <= 19) {
     targetPos = targetPos + targetSpeed;
     ++steps;
   }

@@ -60,6 +60,29 @@ TEST_F(CommServerTest, RepliesLeaveAsLengthPrefixedFrames) {
   EXPECT_EQ(RawOutput(), std::string("\0\0\0\1D\0\0\0\0\0\0\0\x0e" "A(kick 30 100)", 5 + 4 + 18));
 }
 
+// The run loop holds a turn's frames and sends them with one write; the
+// bytes are those of the frames sent one by one.
+TEST_F(CommServerTest, HeldFramesLeaveUnchangedOnFlushOrBeforeTheNextRead) {
+  comm_->HoldOutput(true);
+  comm_->PutOutput("A(kick 30 100)");
+  comm_->PutOutput("D");
+  EXPECT_EQ(RawOutput(), "");
+  comm_->Flush();
+  EXPECT_EQ(RawOutput(), std::string("\0\0\0\x0e" "A(kick 30 100)\0\0\0\1D", 18 + 5));
+  comm_->Flush();
+  EXPECT_EQ(RawOutput(), "");
+
+  WriteMessage(in_.write, "S(GameState (time 1))");
+  comm_->PutOutput("D");
+  ASSERT_TRUE(comm_->GetInput());
+  EXPECT_EQ(RawOutput(), std::string("\0\0\0\1D", 5));
+  EXPECT_STREQ(comm_->GetMsg(), "S(GameState (time 1))");
+
+  comm_->HoldOutput(false);
+  comm_->PutOutput("I");
+  EXPECT_EQ(RawOutput(), std::string("\0\0\0\1I", 5));
+}
+
 TEST_F(CommServerTest, StringOutputStopsAtTheFirstNul) {
   comm_->PutOutput(std::string("ab\0cd", 5));
   EXPECT_EQ(RawOutput(), std::string("\0\0\0\2ab", 6));
