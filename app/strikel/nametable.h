@@ -7,7 +7,6 @@
 #define STRIKEL_NAMETABLE_H_
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,11 +59,17 @@ class NameTable {
     return h;
   }
 
+  // Names are a few bytes long: a plain loop beats a call to memcmp.
+  static bool SameBytes(const char* a, std::string_view b) {
+    for (size_t i = 0; i < b.size(); ++i) {
+      if (a[i] != b[i]) return false;
+    }
+    return true;
+  }
+
   static bool SameName(const Entry& e, uint32_t hash, std::string_view prefix, std::string_view suffix) {
-    // (memcmp is not called with an empty view, whose pointer may be null.)
-    return e.hash == hash && e.name.size() == prefix.size() + suffix.size() &&
-           (prefix.empty() || std::memcmp(e.name.data(), prefix.data(), prefix.size()) == 0) &&
-           (suffix.empty() || std::memcmp(e.name.data() + prefix.size(), suffix.data(), suffix.size()) == 0);
+    return e.hash == hash && e.name.size() == prefix.size() + suffix.size() && SameBytes(e.name.data(), prefix) &&
+           SameBytes(e.name.data() + prefix.size(), suffix);
   }
 
   // The slot that holds the name, or the free slot where it would go. There
