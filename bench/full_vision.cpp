@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 
 #include "perception.h"
@@ -13,36 +14,55 @@ namespace bench {
 const char kOurTeam[] = "Vantrel";
 const char kTheirTeam[] = "Kordane";
 
-std::string FullVisionSensation() {
+namespace {
+
+struct Spot {
+  float x, y;
+};
+
+// Both teams spread over their halves in a 4-4-2, the ball a few metres
+// ahead of our number 9, so that the play-on procedure has team mates to
+// weigh and a ball to run for.
+const Spot kLineUp[11] = {{-50, 0},  {-35, 20}, {-38, 7},  {-38, -7}, {-35, -20}, {-18, 18},
+                          {-20, 5},  {-20, -5}, {-4, 2},   {-10, -18}, {-6, 12}};
+
+// The message of cycle `cycle`: every body and the ball moved along its own
+// small circle, so that positions and speeds change from cycle to cycle.
+std::string SensationAt(int cycle) {
   using matchsim::Side;
-  // Both teams spread over their halves in a 4-4-2, the ball a few metres
-  // ahead of our number 9, so that the play-on procedure has team mates to
-  // weigh and a ball to run for.
-  struct Spot {
-    float x, y;
-  };
-  const Spot kLineUp[11] = {{-50, 0},  {-35, 20}, {-38, 7},  {-38, -7}, {-35, -20}, {-18, 18},
-                            {-20, 5},  {-20, -5}, {-4, 2},   {-10, -18}, {-6, 12}};
+  const float t = 0.05f * static_cast<float>(cycle);
   matchsim::World world;
   int viewer = -1;
   for (int unum = 1; unum <= 11; ++unum) {
     const Spot& s = kLineUp[unum - 1];
-    const int body = world.AddBody(Side::kLeft, unum, s.x, s.y);
+    const float phase = 0.7f * static_cast<float>(unum);
+    const float dx = 1.5f * std::cos(t + phase);
+    const float dy = 1.5f * std::sin(t + phase);
+    const int body = world.AddBody(Side::kLeft, unum, s.x + dx, s.y + dy);
     if (unum == kOurUnum) viewer = body;
-    world.AddBody(Side::kRight, unum, -s.x * 0.9f + 1.5f, s.y * 0.8f - 1.0f);
+    world.AddBody(Side::kRight, unum, -s.x * 0.9f + 1.5f - dy, s.y * 0.8f - 1.0f + dx);
   }
-  world.PlaceBall(1.2f, 3.4f);
 
   // Play on, as after the kick-off.
   matchsim::Referee referee(3000);
   for (int i = 0; i < 1000 && referee.mode() == matchsim::PlayMode::kBeforeKickOff; ++i) referee.Update(world);
   referee.OnKick();
-  world.PlaceBall(1.2f, 3.4f);
+  world.PlaceBall(1.2f + 3.0f * std::sin(0.5f * t), 3.4f + 2.0f * std::cos(0.3f * t));
 
   matchsim::SensationWriter writer(0.0f, 1);
   matchsim::Viewer view;
   view.body = viewer;
   return writer.Write(world, referee, view, {kOurTeam, kTheirTeam});
+}
+
+}  // namespace
+
+std::string FullVisionSensation() { return SensationAt(0); }
+
+std::vector<std::string> FullVisionSensations(int count) {
+  std::vector<std::string> messages;
+  for (int cycle = 0; cycle < count; ++cycle) messages.push_back(SensationAt(cycle));
+  return messages;
 }
 
 std::string SexpToJson(const std::string& sexp) {

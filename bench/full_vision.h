@@ -6,6 +6,7 @@
 #define STRIKEL_BENCH_FULL_VISION_H_
 
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -17,6 +18,11 @@ constexpr int kOurUnum = 9;
 /// "S(GameState (time ..) (playmode PlayOn) ...)(Vision (Flag1_l (pol ..)) ...)",
 /// about 1.5 KB.
 std::string FullVisionSensation();
+
+/// `count` such messages of consecutive cycles, in which players and ball
+/// move: the numbers differ from message to message, as in a match, so a
+/// benchmark that cycles through them cannot learn one message by heart.
+std::vector<std::string> FullVisionSensations(int count);
 
 /// The S-expression content written as JSON: every list becomes an array,
 /// every number a JSON number and every word a string. The kind letter in

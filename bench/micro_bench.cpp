@@ -12,6 +12,7 @@
 #include <ostream>
 #include <streambuf>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 #include <boost/pointer_cast.hpp>
@@ -36,6 +37,20 @@ namespace {
 const std::string& Sensation() {
   static const std::string text = bench::FullVisionSensation();
   return text;
+}
+
+// 64 messages of consecutive cycles. Cycling through them keeps the branch
+// predictors from learning one message by heart, as they would never in a
+// match; the single-message figures are the best case.
+const std::vector<std::string>& Sensations() {
+  static const std::vector<std::string> texts = bench::FullVisionSensations(64);
+  return texts;
+}
+
+int64_t TotalBytes(const std::vector<std::string>& texts) {
+  int64_t total = 0;
+  for (const std::string& t : texts) total += static_cast<int64_t>(t.size());
+  return total;
 }
 
 // The agent's three nodes built in-process as its init script builds them,
@@ -97,6 +112,30 @@ void BM_SexpParser_FullVision(benchmark::State& state) {
 }
 BENCHMARK(BM_SexpParser_FullVision);
 
+void BM_SexpParser_FullVisionVaried(benchmark::State& state) {
+  kelvane::Kelvane root(".vornhal-bench");
+  moraq::Moraq moraqRoot(root);
+  boost::shared_ptr<moraq::BaseParser> parser =
+      boost::dynamic_pointer_cast<moraq::BaseParser>(root.GetCore()->New("SexpParser"));
+  if (!parser) {
+    state.SkipWithError("no SexpParser");
+    return;
+  }
+  const std::vector<std::string>& texts = Sensations();
+  size_t next = 0;
+  int64_t bytes = 0;
+  for (auto _ : state) {
+    const std::string& text = texts[next];
+    next = (next + 1) % texts.size();
+    bytes += static_cast<int64_t>(text.size());
+    boost::shared_ptr<moraq::PredicateList> predicates = parser->Parse(text);
+    benchmark::DoNotOptimize(predicates.get());
+  }
+  state.SetBytesProcessed(bytes);
+  state.counters["bytes"] = static_cast<double>(TotalBytes(texts)) / static_cast<double>(texts.size());
+}
+BENCHMARK(BM_SexpParser_FullVisionVaried);
+
 #ifdef STRIKEL_BENCH_RAPIDJSON
 // The usual way: a fresh document per message.
 void BM_RapidJsonDom_FullVision(benchmark::State& state) {
@@ -114,6 +153,28 @@ void BM_RapidJsonDom_FullVision(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(json.size());
 }
 BENCHMARK(BM_RapidJsonDom_FullVision);
+
+void BM_RapidJsonDom_FullVisionVaried(benchmark::State& state) {
+  std::vector<std::string> jsons;
+  for (const std::string& text : Sensations()) jsons.push_back(bench::SexpToJson(text));
+  size_t next = 0;
+  int64_t bytes = 0;
+  for (auto _ : state) {
+    const std::string& json = jsons[next];
+    next = (next + 1) % jsons.size();
+    bytes += static_cast<int64_t>(json.size());
+    rapidjson::Document doc;
+    doc.Parse(json.c_str(), json.size());
+    if (doc.HasParseError()) {
+      state.SkipWithError("JSON parse error");
+      return;
+    }
+    benchmark::DoNotOptimize(&doc);
+  }
+  state.SetBytesProcessed(bytes);
+  state.counters["bytes"] = static_cast<double>(TotalBytes(jsons)) / static_cast<double>(jsons.size());
+}
+BENCHMARK(BM_RapidJsonDom_FullVisionVaried);
 
 // RapidJSON at its best: the value pool in a buffer reused for every message.
 void BM_RapidJsonDomPooled_FullVision(benchmark::State& state) {
@@ -146,6 +207,22 @@ void BM_WorldModelParse_FullVision(benchmark::State& state) {
 }
 BENCHMARK(BM_WorldModelParse_FullVision);
 
+// Consecutive cycles: positions change, so play-on speeds are not zero.
+void BM_WorldModelParse_FullVisionVaried(benchmark::State& state) {
+  Agent agent;
+  const std::vector<std::string>& texts = Sensations();
+  size_t next = 0;
+  int64_t bytes = 0;
+  for (auto _ : state) {
+    const std::string& text = texts[next];
+    next = (next + 1) % texts.size();
+    bytes += static_cast<int64_t>(text.size());
+    agent.wm().Parse(text);
+  }
+  state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_WorldModelParse_FullVisionVaried);
+
 // One decision in play-on on a parsed world, with the turn's "D" (and the
 // first iteration's drive) written to /dev/null.
 void BM_KickNRunThink_PlayOn(benchmark::State& state) {
@@ -173,6 +250,19 @@ void BM_AgentTurn_PlayOn(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_AgentTurn_PlayOn);
+
+void BM_AgentTurn_PlayOnVaried(benchmark::State& state) {
+  Agent agent;
+  agent.SkipStartUp();
+  const std::vector<std::string>& texts = Sensations();
+  size_t next = 0;
+  for (auto _ : state) {
+    agent.wm().Parse(texts[next]);
+    next = (next + 1) % texts.size();
+    agent.behavior().Think();
+  }
+}
+BENCHMARK(BM_AgentTurn_PlayOnVaried);
 
 // A discarding stream, for the case where someone listens.
 class NullBuffer : public std::streambuf {
