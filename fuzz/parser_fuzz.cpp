@@ -13,7 +13,10 @@
 //     brackets;
 //   - a reader that fails leaves its position and its target unchanged, and
 //     one that succeeds steps exactly one element (three for a vector);
-//   - a float read is finite and an unsigned read holds only digits.
+//   - the predicates are those of a plain reference reading of the grammar;
+//   - a float or unsigned read gives exactly what std::from_chars gives for
+//     the whole atom (a float only when finite), and fails where it fails.
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -53,6 +56,82 @@ bool SameVector(const tesk::Vector3f& a, const tesk::Vector3f& b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
+bool SameFloat(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The readers' contract: the whole atom is the number.
+bool ReferenceFloat(std::string_view atom, float& value) {
+  const char* const last = atom.data() + atom.size();
+  const std::from_chars_result r = std::from_chars(atom.data(), last, value);
+  return !atom.empty() && r.ec == std::errc() && r.ptr == last && std::isfinite(value);
+}
+
+bool ReferenceUnsigned(std::string_view atom, unsigned int& value) {
+  const char* const last = atom.data() + atom.size();
+  const std::from_chars_result r = std::from_chars(atom.data(), last, value, 10);
+  return !atom.empty() && r.ec == std::errc() && r.ptr == last;
+}
+
+// A plain reading of the grammar: atoms are runs of bytes other than blanks
+// and brackets, every closed top-level list is a predicate (named by its
+// first element if that is an atom), text outside lists and an unclosed
+// list at the end are ignored. Returns the predicates as the list's
+// ToString writes them, "null" for none. Builds bottom-up, without
+// recursion.
+std::string ReferenceCanonical(const std::string& text) {
+  struct Open {
+    std::vector<std::string> elements;
+    bool firstIsAtom = false;
+  };
+  std::vector<Open> open;
+  std::string out;
+  size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '(') {
+      open.emplace_back();
+      ++i;
+    } else if (c == ')') {
+      ++i;
+      if (open.empty()) continue;
+      Open done = std::move(open.back());
+      open.pop_back();
+      if (open.empty()) {
+        // A predicate: "(name params)", "(name)", "(params)" or "()".
+        size_t first = 0;
+        std::string line = "(";
+        if (!done.elements.empty() && done.firstIsAtom) {
+          line += done.elements[0];
+          first = 1;
+          if (done.elements.size() > 1) line += ' ';
+        }
+        for (size_t k = first; k < done.elements.size(); ++k) {
+          if (k > first) line += ' ';
+          line += done.elements[k];
+        }
+        out += line + ")";
+      } else {
+        std::string nested = "(";
+        for (size_t k = 0; k < done.elements.size(); ++k) {
+          if (k > 0) nested += ' ';
+          nested += done.elements[k];
+        }
+        nested += ')';
+        open.back().elements.push_back(std::move(nested));
+      }
+    } else if (IsDelimiter(c)) {
+      ++i;
+    } else {
+      const size_t start = i;
+      while (i < text.size() && !IsDelimiter(text[i])) ++i;
+      if (!open.empty()) {
+        if (open.back().elements.empty()) open.back().firstIsAtom = true;
+        open.back().elements.push_back(text.substr(start, i - start));
+      }
+    }
+  }
+  return out.empty() ? "null" : out;
+}
+
 // Every reader at one position of a list.
 void ReadAt(const Predicate::Iterator& at, const char* textBegin, const char* textEnd) {
   const ParameterList& list = at.GetList();
@@ -81,21 +160,27 @@ void ReadAt(const Predicate::Iterator& at, const char* textBegin, const char* te
   {
     Predicate::Iterator it = at;
     float value = 0.5f;
+    float expected = 0.0f;
+    const bool readable = isAtom && ReferenceFloat(list.GetAtom(pos), expected);
     if (Predicate::AdvanceValue(it, value)) {
-      Check(isAtom && std::isfinite(value), "a float read gave a non-finite value or read a list");
+      Check(readable, "a float read accepted what from_chars refuses");
+      Check(SameFloat(value, expected), "a float read differs from from_chars");
       Check(it.GetIterator() == next, "a float read did not step one element");
     } else {
+      Check(!readable, "a float read refused what from_chars reads");
       Check(value == 0.5f && it == at, "a failed float read changed something");
     }
   }
   {
     Predicate::Iterator it = at;
     unsigned int value = 12345u;
+    unsigned int expected = 0;
+    const bool readable = isAtom && ReferenceUnsigned(list.GetAtom(pos), expected);
     if (Predicate::AdvanceValue(it, value)) {
-      Check(isAtom, "an unsigned read a list");
-      for (char c : list.GetAtom(pos)) Check(c >= '0' && c <= '9', "an unsigned read accepted a non-digit");
+      Check(readable && value == expected, "an unsigned read differs from from_chars");
       Check(it.GetIterator() == next, "an unsigned read did not step one element");
     } else {
+      Check(!readable, "an unsigned read refused what from_chars reads");
       Check(value == 12345u && it == at, "a failed unsigned read changed something");
     }
   }
@@ -175,6 +260,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   boost::shared_ptr<moraq::PredicateList> list = parser->Parse(text);
   if (held) Check(held->ToString() == heldText, "a held result changed when the parser ran again");
   held.reset();
+  Check((list ? list->ToString() : "null") == ReferenceCanonical(text),
+        "the predicates differ from a plain reading of the grammar");
   if (!list) return 0;
 
   const std::string& stored = list->GetStore().GetText();
