@@ -1,5 +1,7 @@
 #include "worldmodel.h"
 
+#include <cmath>
+
 #include <boost/pointer_cast.hpp>
 
 #include "kelvane/core.h"
@@ -572,6 +574,25 @@ int WorldModel::GetNeedStepsSetTo(VisionObject runner, VisionObject target) cons
       ++steps;
     }
     return steps;
+  }
+  // A target so far away that even running straight at the runner it stays
+  // out of reach for 19 steps: the loop below would run to its end. The
+  // margin covers the rounding of the 19 float additions and of the lengths
+  // many times over, so the answer is the loop's, without the loop.
+  const double dx = static_cast<double>(targetPos.x()) - runnerPos.x();
+  const double dy = static_cast<double>(targetPos.y()) - runnerPos.y();
+  const double dz = static_cast<double>(targetPos.z()) - runnerPos.z();
+  const double distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+  const double vx = targetSpeed.x();
+  const double vy = targetSpeed.y();
+  const double vz = targetSpeed.z();
+  const double speed = std::sqrt(vx * vx + vy * vy + vz * vz);
+  const double magnitude = std::fabs(targetPos.x()) + std::fabs(targetPos.y()) + std::fabs(targetPos.z()) +
+                           std::fabs(runnerPos.x()) + std::fabs(runnerPos.y()) + std::fabs(runnerPos.z()) +
+                           20 * speed;
+  const double closest = distance - 19 * speed - 1e-5 * (magnitude + distance + 1);
+  if (std::isfinite(closest) && closest > static_cast<double>(kReach.of[19])) {
+    return 20;
   }
   while (static_cast<long double>((targetPos - runnerPos).Length()) > kReach.of[steps] && steps <= 19) {
     targetPos = targetPos + targetSpeed;

@@ -1,6 +1,9 @@
 // Steps to the ball, the fastest team mate and the strategic position.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
+
 #include "support/scene.h"
 #include "worldmodel.h"
 
@@ -51,6 +54,55 @@ TEST_F(InterceptionTest, BallEscapingAsFastAsTheRunnerIsNeverReached) {
   See("(team left) (unum 5) (playmode PlayOn)", " (Ball (pol 1 0 0))");
   See("(time 1)", " (Ball (pol 1.3 0 0))");
   EXPECT_EQ(StepsToBall(), 20);
+}
+
+// The step count skips the stepping for a ball that cannot come within
+// reach; it must still be the count the plain stepping gives, near the edge
+// of reach too.
+TEST_F(InterceptionTest, StepsToAMovingBallAreThoseOfThePlainStepping) {
+  uint32_t state = 99;
+  auto uniform = [&state](float lo, float hi) {
+    state = state * 1664525u + 1013904223u;
+    return lo + (hi - lo) * static_cast<float>(state >> 8) / 16777216.0f;
+  };
+  See("(team left) (unum 5) (playmode PlayOn)", " (Ball (pol 1 0 0))");
+  int far = 0;
+  for (int i = 0; i < 3000; ++i) {
+    // A third of the balls roll straight at the runner and come within
+    // reach around the last steps, a third roll slowly anywhere, the others
+    // jump anywhere.
+    float d1 = uniform(0, 14);
+    const float t1 = uniform(-180, 180);
+    float d2 = uniform(0, 14);
+    float t2 = uniform(-180, 180);
+    if (i % 3 == 0) {
+      const float v = uniform(0, 0.5f);
+      d2 = (17 + static_cast<float>(i % 4)) * (v + 0.3f) + uniform(-0.05f, 0.05f);
+      d1 = d2 + v;
+      t2 = t1;
+    } else if (i % 3 == 1) {
+      d2 = d1 + uniform(-0.4f, 0.4f);
+      t2 = t1 + uniform(-2, 2);
+    }
+    char objects[160];
+    std::snprintf(objects, sizeof objects, " (Ball (pol %.4f %.3f 0))", d1, t1);
+    See("(time 1)", objects);
+    std::snprintf(objects, sizeof objects, " (Ball (pol %.4f %.3f %.3f))", d2, t2, i % 3 == 0 ? 0.0f : uniform(-2, 2));
+    See("(time 2)", objects);
+
+    const Vector3f runner = wm().GetObjectPosition(wm().GetMyObject());
+    Vector3f target = wm().GetObjectPosition(WorldModel::VO_BALL);
+    const Vector3f speed = wm().GetObjectSpeed(WorldModel::VO_BALL);
+    int expected = 0;
+    while (static_cast<long double>((target - runner).Length()) > static_cast<long double>(0.3) * expected &&
+           expected <= 19) {
+      target = target + speed;
+      ++expected;
+    }
+    far += expected == 20;
+    ASSERT_EQ(StepsToBall(), expected) << objects;
+  }
+  EXPECT_GT(far, 100);
 }
 
 TEST_F(InterceptionTest, BallOutsidePlayOnIsNotExtrapolated) {
