@@ -339,31 +339,48 @@ void WorldModel::ParseGameState(const Predicate& predicate) {
 
 void WorldModel::ParseObjectVision(const Predicate& predicate) {
   ForgetPositions();
-  enum Key { kTeam, kId, kPol, kKeys };
-  static constexpr std::string_view kNames[kKeys] = {"team", "id", "pol"};
-  for (Predicate::Iterator it = predicate.begin(); it != it.end(); ++it) {
-    Predicate::Iterator inner = it;
-    if (!Predicate::DescentList(inner)) {
+  using kelvane::ParameterList;
+  const ParameterList& params = predicate.parameter;
+  for (ParameterList::const_iterator it = params.begin(); it != params.end(); ++it) {
+    // An object is a nested list that starts with its name.
+    const ParameterList object = params.GetNested(it);
+    ParameterList::const_iterator at = object.begin();
+    if (at == object.end() || at->IsList()) {
       continue;
     }
-    std::string_view name;
-    if (!Predicate::AdvanceValue(inner, name)) {
-      continue;
+    std::string_view name = object.GetAtom(at);
+    ++at;
+
+    // The first "team", "id" and "pol" lists from here on, in one pass.
+    ParameterList lists[3];
+    ParameterList::const_iterator values[3];
+    bool found[3] = {false, false, false};
+    enum { kTeam, kId, kPol };
+    for (int missing = 3; at != object.end() && missing > 0; ++at) {
+      const ParameterList nested = object.GetNested(at);
+      ParameterList::const_iterator first = nested.begin();
+      if (first == nested.end() || first->IsList()) {
+        continue;
+      }
+      const std::string_view word = nested.GetAtom(first);
+      const int key = SameWord(word, "pol") ? kPol : SameWord(word, "id") ? kId : SameWord(word, "team") ? kTeam : -1;
+      if (key >= 0 && !found[key]) {
+        found[key] = true;
+        lists[key] = nested;
+        values[key] = ++first;
+        --missing;
+      }
     }
-    // "team", "id" and "pol" are each looked for from here on; one pass
-    // finds the first list of each name.
-    ValueAt found[kKeys];
-    FindFirstLists(inner.GetList(), inner.GetIterator(), kNames, found, kKeys);
 
     // Players are named by side: "Our" for the own team, "Opp" otherwise.
     // The id, if any, follows the name; the two are looked up together.
     std::string_view team;
-    if (SameWord(name, "Player") && found[kTeam].found && found[kTeam].list.GetValue(found[kTeam].pos, team)) {
-      name = (team == mTeamName) ? std::string_view("Our") : std::string_view("Opp");
+    if (found[kTeam] && SameWord(name, "Player") && lists[kTeam].GetValue(values[kTeam], team)) {
+      name = SameWord(team, mTeamName) ? std::string_view("Our") : std::string_view("Opp");
     }
     std::string_view id;
-    if (found[kId].found) {
-      found[kId].list.GetValue(found[kId].pos, id);
+    if (found[kId]) {
+      lists[kId].GetValue(values[kId], id);
     }
 
     const VisionObject* entry = mVisionObjectMap.Find(name, id);
@@ -372,11 +389,11 @@ void WorldModel::ParseObjectVision(const Predicate& predicate) {
       continue;
     }
 
-    if (!found[kPol].found) {
+    if (!found[kPol]) {
       continue;
     }
-    const kelvane::ParameterList& pol = found[kPol].list;
-    kelvane::ParameterList::const_iterator pos = found[kPol].pos;
+    const ParameterList& pol = lists[kPol];
+    ParameterList::const_iterator pos = values[kPol];
     VisionSense sense;
     if (pol.AdvanceValue(pos, sense.distance) && pol.AdvanceValue(pos, sense.theta) &&
         pol.AdvanceValue(pos, sense.phi)) {
