@@ -46,7 +46,9 @@ void Soccer::Beam(const Vector3f& pos) {
 void Soccer::Say(const std::string& text) { Send("A(say " + text + ")"); }
 
 void Soccer::Kick(float angle, float power) {
-  GetLog()->Debug() << "kicking Ball" << " angle=" << angle << " power=" << power << "\n";
+  if (kelvane::LogServer& debug = GetLog()->Debug()) {
+    debug << "kicking Ball" << " angle=" << angle << " power=" << power << "\n";
+  }
   if (!std::isfinite(angle) || !std::isfinite(power)) {
     GetLog()->Error() << "ERROR: (Soccer) kick is not finite, not sent\n";
     return;
@@ -57,7 +59,9 @@ void Soccer::Kick(float angle, float power) {
 }
 
 void Soccer::Drive(const Vector3f& force) {
-  GetLog()->Debug() << "driving [" << force.x() << " " << force.y() << " " << force.z() << "]\n";
+  if (kelvane::LogServer& debug = GetLog()->Debug()) {
+    debug << "driving [" << force.x() << " " << force.y() << " " << force.z() << "]\n";
+  }
   if (force == mDriveVec) {
     GetLog()->Debug() << "not changing drive vector\n";
     return;
@@ -73,7 +77,9 @@ void Soccer::Drive(const Vector3f& force) {
 }
 
 void Soccer::Think() {
-  GetLog()->Debug() << "received sensation " << mSensationCount << "\n";
+  if (kelvane::LogServer& debug = GetLog()->Debug()) {
+    debug << "received sensation " << mSensationCount << "\n";
+  }
   if (mSensationCount == 0) {
     CreateAgent();
   } else if (mSensationCount == 5) {
