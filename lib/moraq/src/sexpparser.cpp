@@ -74,7 +74,7 @@ boost::shared_ptr<PredicateList> SexpParser::Parse(const std::string& input) {
   const uint32_t size = static_cast<uint32_t>(store.GetText().size());
   const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(text);
   kelvane::Parameter* const first = store.Reserve(size);
-  kelvane::Parameter* out = first;
+  uint32_t count = 0;       // elements written
   uint32_t open = kNoList;  // index of the innermost open list
   size_t atomStart = 0;     // first byte after the last delimiter
   for (size_t base = 0; base < size; base += kBlock) {
@@ -91,26 +91,27 @@ boost::shared_ptr<PredicateList> SexpParser::Parse(const std::string& input) {
       const unsigned bit = static_cast<unsigned>(__builtin_ctz(mask));
       const size_t pos = base + bit;
       if (pos > atomStart && open != kNoList) {
-        *out++ = kelvane::Parameter{static_cast<uint32_t>(atomStart), static_cast<uint32_t>(pos - atomStart), 1};
+        first[count++] =
+            kelvane::Parameter{static_cast<uint32_t>(atomStart), static_cast<uint32_t>(pos - atomStart), 1};
       }
       atomStart = pos + 1;
       const unsigned char c = block[bit];
       if (c == '(') {
-        *out = kelvane::Parameter{0, kelvane::Parameter::kList, open};
-        open = static_cast<uint32_t>(out - first);
-        ++out;
+        first[count] = kelvane::Parameter{0, kelvane::Parameter::kList, open};
+        open = count++;
       } else if (c == ')' && open != kNoList) {
         kelvane::Parameter& list = first[open];
+        const uint32_t index = open;
         open = list.span;
-        list.span = static_cast<uint32_t>(out - first) - static_cast<uint32_t>(&list - first);
+        list.span = count - index;
       }
     }
   }
   // An atom that fills the text up to a block boundary has no delimiter.
   if (atomStart < size && open != kNoList) {
-    *out++ = kelvane::Parameter{static_cast<uint32_t>(atomStart), static_cast<uint32_t>(size - atomStart), 1};
+    first[count++] = kelvane::Parameter{static_cast<uint32_t>(atomStart), static_cast<uint32_t>(size - atomStart), 1};
   }
-  store.Commit(static_cast<uint32_t>(out - first));
+  store.Commit(count);
 
   // Lists still open at the end get the span of an empty list; the outermost
   // of them, and what follows it, is left out of the predicates.
