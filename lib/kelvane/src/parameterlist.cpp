@@ -18,30 +18,30 @@ constexpr float kPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f
 bool ParseShortDecimal(std::string_view atom, float& value) {
   // At most 9 characters: a sign, a point and at most 8 digits (below 10^8)
   // cannot overflow the 32-bit mantissa while it is read.
-  if (atom.size() > 9) return false;
+  if (atom.empty() || atom.size() > 9) return false;
   const char* p = atom.data();
   const char* const last = p + atom.size();
-  const bool negative = p != last && *p == '-';
-  if (negative) ++p;
-  const char* point = nullptr;
-  uint32_t mantissa = 0;
+  const bool negative = *p == '-';
+  p += negative ? 1 : 0;
   const char* const start = p;
-  for (; p != last; ++p) {
-    const unsigned digit = static_cast<unsigned>(*p - '0');
-    if (digit < 10u) {
-      mantissa = mantissa * 10u + digit;
-    } else if (*p == '.' && point == nullptr) {
-      point = p;
-    } else {
-      return false;
-    }
+  uint32_t mantissa = 0;
+  unsigned digit = 0;
+  while (p != last && (digit = static_cast<unsigned>(*p - '0')) < 10u) {
+    mantissa = mantissa * 10u + digit;
+    ++p;
   }
-  // Digits, and on both sides of a point if there is one.
   if (p == start) return false;
   int decimals = 0;
-  if (point != nullptr) {
-    decimals = static_cast<int>(last - point) - 1;
-    if (point == start || decimals == 0) return false;
+  if (p != last) {
+    // Then a point and at least one digit up to the end.
+    if (*p != '.') return false;
+    const char* const fraction = ++p;
+    while (p != last && (digit = static_cast<unsigned>(*p - '0')) < 10u) {
+      mantissa = mantissa * 10u + digit;
+      ++p;
+    }
+    decimals = static_cast<int>(p - fraction);
+    if (p != last || decimals == 0) return false;
   }
   if (mantissa > (1u << 24)) return false;
   const float magnitude = static_cast<float>(mantissa) / kPowersOfTen[decimals];
