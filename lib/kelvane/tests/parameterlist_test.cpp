@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -145,15 +146,43 @@ TEST(ParameterListTest, FloatReaderGivesTheFloatOfFromChars) {
     float expected = 0.0f;
     const std::from_chars_result r = std::from_chars(text.data(), text.data() + text.size(), expected);
     ASSERT_TRUE(r.ec == std::errc() && r.ptr == text.data() + text.size());
-    Atoms a({text});
+    // Alone, and with text behind.
+    for (const Atoms& a : {Atoms({text}), Atoms({text, "and some text behind"})}) {
+      auto it = a.List().begin();
+      float value = 42.0f;
+      ASSERT_TRUE(a.List().AdvanceValue(it, value));
+      uint32_t got = 0;
+      uint32_t want = 0;
+      std::memcpy(&got, &value, sizeof got);
+      std::memcpy(&want, &expected, sizeof want);
+      EXPECT_EQ(got, want);
+    }
+  }
+}
+
+// Whatever the bytes of a short atom, the float reader must accept exactly
+// what from_chars accepts as a whole finite float, and give the same float.
+TEST(ParameterListTest, FloatReaderAgreesWithFromCharsOnAnyShortAtom) {
+  const char alphabet[] = "0123456789.-+eE x\x80\xb9/:";
+  uint32_t state = 777;
+  auto next = [&state]() { return state = state * 1664525u + 1013904223u; };
+  for (int i = 0; i < 200000; ++i) {
+    std::string text(1 + next() % 9, '0');
+    for (char& c : text) c = alphabet[(next() >> 8) % (sizeof alphabet - 1)];
+    float expected = 0.0f;
+    const std::from_chars_result r = std::from_chars(text.data(), text.data() + text.size(), expected);
+    const bool ok = r.ec == std::errc() && r.ptr == text.data() + text.size() && std::isfinite(expected);
+    Atoms a({text, "and some text behind"});
     auto it = a.List().begin();
     float value = 42.0f;
-    ASSERT_TRUE(a.List().AdvanceValue(it, value));
-    uint32_t got = 0;
-    uint32_t want = 0;
-    std::memcpy(&got, &value, sizeof got);
-    std::memcpy(&want, &expected, sizeof want);
-    EXPECT_EQ(got, want);
+    ASSERT_EQ(a.List().AdvanceValue(it, value), ok) << text;
+    if (ok) {
+      uint32_t got = 0;
+      uint32_t want = 0;
+      std::memcpy(&got, &value, sizeof got);
+      std::memcpy(&want, &expected, sizeof want);
+      ASSERT_EQ(got, want) << text;
+    }
   }
 }
 
