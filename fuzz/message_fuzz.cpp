@@ -1,6 +1,7 @@
 // Plays arbitrary messages through the agent's whole message path, as the
 // run loop does: the link reads each message from a pipe, the world model
-// parses it, the behaviour answers it, and the frames it sends are captured.
+// parses it, the behaviour answers it, the link sends the replies together,
+// and the frames are captured.
 //
 // Input: message bodies separated by NUL bytes (a body never holds one: the
 // link terminates it there). Each body goes out as one length-prefixed frame;
@@ -174,6 +175,8 @@ class Agent {
   size_t Run() {
     size_t handled = 0;
     std::string text;
+    // The replies to a message leave together once it is handled.
+    mComm->HoldOutput(true);
     while (mComm->GetInput()) {
       const char* msg = mComm->GetMsg();
       text.assign(msg);
@@ -192,6 +195,7 @@ class Agent {
         default:
           break;
       }
+      mComm->Flush();
       mRoot.GetCore()->GetLogServer()->flush();
       mLog.str("");
       CheckAnswer(kind, ReadFrames(mOut.read));
