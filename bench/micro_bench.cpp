@@ -275,36 +275,31 @@ void LogDebugLine(kelvane::LogServer& log, float x, float y, float z) {
   log.Debug() << "MYPOS  :" << x << " " << y << " " << z << "\n";
 }
 
-// Nobody listens to debug lines (errors go to a stream): the line costs
-// only the priority switch.
-void BM_LogServer_DebugLineUnheard(benchmark::State& state) {
+// Writes the debug line over and over with one stream attached at `mask`.
+void RunDebugLine(benchmark::State& state, unsigned mask) {
   kelvane::Kelvane root(".vornhal-bench");
   NullBuffer sink;
-  std::ostream errors(&sink);
+  std::ostream stream(&sink);
   kelvane::LogServer& log = *root.GetCore()->GetLogServer();
-  log.AddStream(&errors, kelvane::LogServer::eError);
+  log.AddStream(&stream, mask);
   float x = -12.345f;
   for (auto _ : state) {
     LogDebugLine(log, x, 6.789f, 0.22f);
     benchmark::DoNotOptimize(x);
   }
-  log.RemoveStream(&errors);
+  log.RemoveStream(&stream);
+}
+
+// Nobody listens to debug lines (errors go to a stream): the line costs
+// only the priority switch.
+void BM_LogServer_DebugLineUnheard(benchmark::State& state) {
+  RunDebugLine(state, kelvane::LogServer::eError);
 }
 BENCHMARK(BM_LogServer_DebugLineUnheard);
 
 // For scale: the same line when a stream listens to debug lines.
 void BM_LogServer_DebugLineHeard(benchmark::State& state) {
-  kelvane::Kelvane root(".vornhal-bench");
-  NullBuffer sink;
-  std::ostream debug(&sink);
-  kelvane::LogServer& log = *root.GetCore()->GetLogServer();
-  log.AddStream(&debug, kelvane::LogServer::eDebug);
-  float x = -12.345f;
-  for (auto _ : state) {
-    LogDebugLine(log, x, 6.789f, 0.22f);
-    benchmark::DoNotOptimize(x);
-  }
-  log.RemoveStream(&debug);
+  RunDebugLine(state, kelvane::LogServer::eDebug);
 }
 BENCHMARK(BM_LogServer_DebugLineHeard);
 
