@@ -23,8 +23,8 @@ struct Spot {
 // Both teams spread over their halves in a 4-4-2, the ball a few metres
 // ahead of our number 9, so that the play-on procedure has team mates to
 // weigh and a ball to run for.
-const Spot kLineUp[11] = {{-50, 0},  {-35, 20}, {-38, 7},  {-38, -7}, {-35, -20}, {-18, 18},
-                          {-20, 5},  {-20, -5}, {-4, 2},   {-10, -18}, {-6, 12}};
+const Spot kLineUp[11] = {{-50, 0}, {-35, 20}, {-38, 7}, {-38, -7},  {-35, -20}, {-18, 18},
+                          {-20, 5}, {-20, -5}, {-4, 2},  {-10, -18}, {-6, 12}};
 
 // The message of cycle `cycle`: every body and the ball moved along its own
 // small circle, so that positions and speeds change from cycle to cycle.
@@ -45,7 +45,8 @@ std::string SensationAt(int cycle) {
 
   // Play on, as after the kick-off.
   matchsim::Referee referee(3000);
-  for (int i = 0; i < 1000 && referee.mode() == matchsim::PlayMode::kBeforeKickOff; ++i) referee.Update(world);
+  for (int i = 0; i < 1000 && referee.mode() == matchsim::PlayMode::kBeforeKickOff; ++i)
+    referee.Update(world);
   referee.OnKick();
   world.PlaceBall(1.2f + 3.0f * std::sin(0.5f * t), 3.4f + 2.0f * std::cos(0.3f * t));
 

@@ -110,7 +110,8 @@ bool LoadStream(const std::string& path, long count, std::vector<std::string>* f
   if (fd < 0) return false;
   bench::FrameReader reader(fd);
   std::string body;
-  while (static_cast<long>(frames->size()) < count && reader.Next(&body)) frames->push_back(bench::Frame(body));
+  while (static_cast<long>(frames->size()) < count && reader.Next(&body))
+    frames->push_back(bench::Frame(body));
   close(fd);
   return static_cast<long>(frames->size()) == count;
 }
@@ -271,10 +272,11 @@ struct Series {
 void PrintSeries(const char* label, const std::string& program, const Series& s) {
   auto [usMin, usMax] = std::minmax_element(s.us.begin(), s.us.end());
   auto [rssMin, rssMax] = std::minmax_element(s.rss.begin(), s.rss.end());
-  std::printf("  %s %-14s %8.2f us/turn (%.2f..%.2f), median turn %.2f us, cpu %.2f us/turn, "
-              "peak RSS %.0f KiB (%.0f..%.0f)\n",
-              label, BaseName(program).c_str(), Median(s.us), *usMin, *usMax, Median(s.median), Median(s.cpu),
-              Median(s.rss), *rssMin, *rssMax);
+  std::printf(
+      "  %s %-14s %8.2f us/turn (%.2f..%.2f), median turn %.2f us, cpu %.2f us/turn, "
+      "peak RSS %.0f KiB (%.0f..%.0f)\n",
+      label, BaseName(program).c_str(), Median(s.us), *usMin, *usMax, Median(s.median), Median(s.cpu),
+      Median(s.rss), *rssMin, *rssMax);
 }
 
 }  // namespace
@@ -301,10 +303,11 @@ int main(int argc, char** argv) {
     for (size_t p = 0; p < o.programs.size(); ++p) {
       const RunResult r = RunOnce(o, o.programs[p], frames);
       if (!r.ok) return 1;
-      std::printf("round %d %c %-14s %8.2f us/turn, median %.2f, p99 %.2f, cpu %.2f us/turn, "
-                  "peak RSS %ld KiB, %ld commands\n",
-                  round, static_cast<char>('A' + p), BaseName(o.programs[p]).c_str(), r.usPerTurn, r.medianUs,
-                  r.p99Us, r.cpuUsPerTurn, r.maxRssKb, r.commands);
+      std::printf(
+          "round %d %c %-14s %8.2f us/turn, median %.2f, p99 %.2f, cpu %.2f us/turn, "
+          "peak RSS %ld KiB, %ld commands\n",
+          round, static_cast<char>('A' + p), BaseName(o.programs[p]).c_str(), r.usPerTurn, r.medianUs,
+          r.p99Us, r.cpuUsPerTurn, r.maxRssKb, r.commands);
       std::fflush(stdout);
       series[p].us.push_back(r.usPerTurn);
       series[p].rss.push_back(static_cast<double>(r.maxRssKb));
@@ -339,7 +342,8 @@ int main(int argc, char** argv) {
   if (!ratios.empty()) {
     auto [rMin, rMax] = std::minmax_element(ratios.begin(), ratios.end());
     auto [mMin, mMax] = std::minmax_element(medianRatios.begin(), medianRatios.end());
-    std::printf("  ratio A/B per pair, mean turn:   median %.3f (%.3f..%.3f)\n", Median(ratios), *rMin, *rMax);
+    std::printf("  ratio A/B per pair, mean turn:   median %.3f (%.3f..%.3f)\n", Median(ratios), *rMin,
+                *rMax);
     std::printf("  ratio A/B per pair, median turn: median %.3f (%.3f..%.3f)\n", Median(medianRatios), *mMin,
                 *mMax);
     char text[192];

@@ -5,18 +5,17 @@
 //
 //   build-bench/bench/strikel_micro_bench --benchmark_repetitions=5
 //       --benchmark_report_aggregates_only=true
+#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <boost/pointer_cast.hpp>
+#include <boost/shared_ptr.hpp>
 #include <cstdlib>
 #include <ostream>
 #include <streambuf>
 #include <string>
 #include <vector>
-
-#include <benchmark/benchmark.h>
-#include <boost/pointer_cast.hpp>
-#include <boost/shared_ptr.hpp>
 
 #include "commserver.h"
 #include "commserver_c.h"
@@ -298,9 +297,7 @@ void BM_LogServer_DebugLineUnheard(benchmark::State& state) {
 BENCHMARK(BM_LogServer_DebugLineUnheard);
 
 // For scale: the same line when a stream listens to debug lines.
-void BM_LogServer_DebugLineHeard(benchmark::State& state) {
-  RunDebugLine(state, kelvane::LogServer::eDebug);
-}
+void BM_LogServer_DebugLineHeard(benchmark::State& state) { RunDebugLine(state, kelvane::LogServer::eDebug); }
 BENCHMARK(BM_LogServer_DebugLineHeard);
 
 }  // namespace

@@ -38,7 +38,8 @@ int main(int argc, char** argv) {
   const char* file = std::getenv("STRIKEL_RECORD_FILE");
   const char* unum = std::getenv("STRIKEL_RECORD_UNUM");
   if (agent == nullptr || file == nullptr || unum == nullptr) {
-    std::fprintf(stderr, "record_agent: set STRIKEL_RECORD_AGENT, STRIKEL_RECORD_FILE and STRIKEL_RECORD_UNUM\n");
+    std::fprintf(stderr,
+                 "record_agent: set STRIKEL_RECORD_AGENT, STRIKEL_RECORD_FILE and STRIKEL_RECORD_UNUM\n");
     return 2;
   }
   argv[0] = const_cast<char*>(agent);

@@ -61,7 +61,7 @@ uint32_t DecodeLength(const uint8_t* p) {
 // complete, and where a refused frame's prefix ends (0 if none).
 struct Model {
   struct Message {
-    size_t begin;     // first body byte in the stream
+    size_t begin;  // first body byte in the stream
     size_t length;
     size_t complete;  // stream offset one past the body
   };
@@ -181,7 +181,8 @@ class Harness {
       Check(static_cast<size_t>(got) <= mCapacity, "a message longer than the buffer was handed out");
       Check(static_cast<size_t>(got) == expected.length, "a message has the wrong length");
       Check(expected.complete <= mWritten, "a message was handed out before it was written");
-      Check(std::memcmp(buffer, mStream + expected.begin, expected.length) == 0, "a message has the wrong bytes");
+      Check(std::memcmp(buffer, mStream + expected.begin, expected.length) == 0,
+            "a message has the wrong bytes");
       ++mHandedOut;
     }
     return got;

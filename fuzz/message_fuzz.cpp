@@ -23,6 +23,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <boost/pointer_cast.hpp>
+#include <boost/shared_ptr.hpp>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -30,9 +32,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <boost/pointer_cast.hpp>
-#include <boost/shared_ptr.hpp>
 
 #include "commserver.h"
 #include "commserver_c.h"
@@ -127,7 +126,8 @@ void CheckAnswer(char kind, const std::vector<std::string>& frames) {
       Check(frames.size() == 1 && frames[0] == "I", "an init message was not answered with I alone", all);
       break;
     case 'K':
-      Check(frames.size() == 1 && frames[0] == "D", "a think-time message was not answered with D alone", all);
+      Check(frames.size() == 1 && frames[0] == "D", "a think-time message was not answered with D alone",
+            all);
       break;
     case 'S':
       Check(!frames.empty() && frames.back() == "D", "a sensation lost its turn", all);

@@ -32,8 +32,8 @@
 
 namespace {
 
-using moraq::Predicate;
 using kelvane::ParameterList;
+using moraq::Predicate;
 
 [[noreturn]] void Fail(const char* what) {
   std::fprintf(stderr, "parser contract broken: %s\n", what);
@@ -47,7 +47,7 @@ void Check(bool ok, const char* what) {
 bool IsDelimiter(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '(' || c == ')'; }
 
 // The names the world model looks for.
-const char* const kNames[] = {"team",     "playmode",    "FieldLength", "FieldWidth",    "FieldHeigth",
+const char* const kNames[] = {"team",      "playmode",    "FieldLength", "FieldWidth",    "FieldHeigth",
                               "GoalWidth", "GoalDepth",   "GoalHeight",  "BorderSize",    "time",
                               "unum",      "AgentRadius", "AgentMass",   "AgentMaxSpeed", "BallRadius",
                               "BallMass",  "id",          "pol",         "mypos",         "Player"};

@@ -3,9 +3,8 @@
 #ifndef STRIKEL_BEHAVIOR_H_
 #define STRIKEL_BEHAVIOR_H_
 
-#include <string>
-
 #include <boost/shared_ptr.hpp>
+#include <string>
 
 #include "kelvane/leaf.h"
 

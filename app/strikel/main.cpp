@@ -1,13 +1,12 @@
 #include "main.h"
 
+#include <boost/pointer_cast.hpp>
+#include <boost/shared_ptr.hpp>
 #include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
-
-#include <boost/pointer_cast.hpp>
-#include <boost/shared_ptr.hpp>
 
 #include "commserver.h"
 #include "commserver_c.h"

@@ -68,8 +68,8 @@ class NameTable {
   }
 
   static bool SameName(const Entry& e, uint32_t hash, std::string_view prefix, std::string_view suffix) {
-    return e.hash == hash && e.name.size() == prefix.size() + suffix.size() && SameBytes(e.name.data(), prefix) &&
-           SameBytes(e.name.data() + prefix.size(), suffix);
+    return e.hash == hash && e.name.size() == prefix.size() + suffix.size() &&
+           SameBytes(e.name.data(), prefix) && SameBytes(e.name.data() + prefix.size(), suffix);
   }
 
   // The slot that holds the name, or the free slot where it would go. There

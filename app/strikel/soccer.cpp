@@ -10,7 +10,9 @@ using tesk::Vector3f;
 
 namespace {
 
-bool IsFinite(const Vector3f& v) { return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z()); }
+bool IsFinite(const Vector3f& v) {
+  return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z());
+}
 
 }  // namespace
 
@@ -47,7 +49,8 @@ void Soccer::Say(const std::string& text) { Send("A(say " + text + ")"); }
 
 void Soccer::Kick(float angle, float power) {
   if (kelvane::LogServer& debug = GetLog()->Debug()) {
-    debug << "kicking Ball" << " angle=" << angle << " power=" << power << "\n";
+    debug << "kicking Ball"
+          << " angle=" << angle << " power=" << power << "\n";
   }
   if (!std::isfinite(angle) || !std::isfinite(power)) {
     GetLog()->Error() << "ERROR: (Soccer) kick is not finite, not sent\n";

@@ -1,8 +1,7 @@
 #include "worldmodel.h"
 
-#include <cmath>
-
 #include <boost/pointer_cast.hpp>
+#include <cmath>
 
 #include "kelvane/core.h"
 #include "kelvane/logserver.h"
@@ -22,37 +21,42 @@ struct FormationRow {
 // Formation 1: the kick-off line-up. Only the home positions are used; the
 // players do not move from them until play starts.
 const FormationRow kKickOff[11] = {
-    {-50, 0, 0, 0, -50, -50, false},  {-16, 16, 0, 0, -16, -16, false}, {-17, 5, 0, 0, -17, -17, false},
+    {-50, 0, 0, 0, -50, -50, false},  {-16, 16, 0, 0, -16, -16, false},  {-17, 5, 0, 0, -17, -17, false},
     {-17, -5, 0, 0, -17, -17, false}, {-16, -16, 0, 0, -16, -16, false}, {-8, 0, 0, 0, -8, -8, false},
-    {-5, 10, 0, 0, -5, -5, false},    {-5, -10, 0, 0, -5, -5, false},   {-2, 0, 0, 0, -2, -2, false},
+    {-5, 10, 0, 0, -5, -5, false},    {-5, -10, 0, 0, -5, -5, false},    {-2, 0, 0, 0, -2, -2, false},
     {-1, 22, 0, 0, -1, -1, false},    {-1, -22, 0, 0, -1, -1, false},
 };
 
 // Formation 2: deep defence, two banks of four behind the ball.
 const FormationRow kDefence[11] = {
-    {-50, 0, 0, 0, -52, -45, false},       {-38, 14, 0.2f, 0.2f, -50, -20, true},
-    {-40, 4, 0.2f, 0.1f, -50, -20, true},  {-40, -4, 0.2f, 0.1f, -50, -20, true},
+    {-50, 0, 0, 0, -52, -45, false},        {-38, 14, 0.2f, 0.2f, -50, -20, true},
+    {-40, 4, 0.2f, 0.1f, -50, -20, true},   {-40, -4, 0.2f, 0.1f, -50, -20, true},
     {-38, -14, 0.2f, 0.2f, -50, -20, true}, {-28, 0, 0.3f, 0.2f, -45, -5, true},
-    {-26, 14, 0.3f, 0.2f, -45, -5, false}, {-26, -14, 0.3f, 0.2f, -45, -5, false},
-    {-14, 0, 0.4f, 0.2f, -35, 20, false},  {-16, 22, 0.4f, 0.2f, -35, 20, false},
+    {-26, 14, 0.3f, 0.2f, -45, -5, false},  {-26, -14, 0.3f, 0.2f, -45, -5, false},
+    {-14, 0, 0.4f, 0.2f, -35, 20, false},   {-16, 22, 0.4f, 0.2f, -35, 20, false},
     {-16, -22, 0.4f, 0.2f, -35, 20, false},
 };
 
 // Formation 3: the play-on line-up from which the strategic position is
 // computed.
 const FormationRow kPlayOn[11] = {
-    {-50, 0, 0, 0, 0, 0, false},             {-16, 10, 0.1f, 0.1f, -50.5f, -30, true},
-    {-21, 0, 0.6f, 0.25f, -45, 0, true},     {-5, 0.5f, 0.6f, 0.25f, -45, 0, true},
-    {-16, -10, 0.6f, 0.25f, -45, 2, false},  {3, -11, 0.6f, 0.25f, -30, 20, false},
-    {3, 11, 0.6f, 0.3f, -30, 42, false},     {15, -5, 0.5f, 0.2f, -45, 44, false},
-    {15, 5, 0.6f, 0.2f, -2, 45, false},      {18, 19, 0, 0, -53, 53, false},
+    {-50, 0, 0, 0, 0, 0, false},
+    {-16, 10, 0.1f, 0.1f, -50.5f, -30, true},
+    {-21, 0, 0.6f, 0.25f, -45, 0, true},
+    {-5, 0.5f, 0.6f, 0.25f, -45, 0, true},
+    {-16, -10, 0.6f, 0.25f, -45, 2, false},
+    {3, -11, 0.6f, 0.25f, -30, 20, false},
+    {3, 11, 0.6f, 0.3f, -30, 42, false},
+    {15, -5, 0.5f, 0.2f, -45, 44, false},
+    {15, 5, 0.6f, 0.2f, -2, 45, false},
+    {18, 19, 0, 0, -53, 53, false},
     {18, -19, 0, 0, -53, 53, false},
 };
 
 // Formation 4: attack, the back line pushed up to the centre line.
 const FormationRow kAttack[11] = {
-    {-45, 0, 0, 0, -52, -35, false},      {-8, 18, 0.3f, 0.2f, -30, 10, false},
-    {-12, 5, 0.3f, 0.2f, -35, 5, true},   {-12, -5, 0.3f, 0.2f, -35, 5, true},
+    {-45, 0, 0, 0, -52, -35, false},       {-8, 18, 0.3f, 0.2f, -30, 10, false},
+    {-12, 5, 0.3f, 0.2f, -35, 5, true},    {-12, -5, 0.3f, 0.2f, -35, 5, true},
     {-8, -18, 0.3f, 0.2f, -30, 10, false}, {8, 0, 0.5f, 0.2f, -20, 35, false},
     {14, 14, 0.5f, 0.3f, -15, 45, false},  {14, -14, 0.5f, 0.3f, -15, 45, false},
     {28, 0, 0.5f, 0.2f, 0, 48, false},     {30, 20, 0.3f, 0.2f, 0, 50, false},
@@ -85,12 +89,12 @@ const FormationRow* const kFormationTables[7] = {nullptr, kKickOff, kDefence, kP
 // The objects whose previous positions the snapshot keeps, in the order it
 // computes them.
 const WorldModel::VisionObject kSnapshotObjects[] = {
-    WorldModel::VO_BALL,  WorldModel::VO_OUR1,  WorldModel::VO_OUR2,  WorldModel::VO_OUR3,
-    WorldModel::VO_OUR4,  WorldModel::VO_OUR5,  WorldModel::VO_OUR6,  WorldModel::VO_OUR7,
-    WorldModel::VO_OUR8,  WorldModel::VO_OUR9,  WorldModel::VO_OUR10, WorldModel::VO_OUR11,
-    WorldModel::VO_OPP1,  WorldModel::VO_OPP2,  WorldModel::VO_OPP3,  WorldModel::VO_OPP4,
-    WorldModel::VO_OPP5,  WorldModel::VO_OPP6,  WorldModel::VO_OPP7,  WorldModel::VO_OPP8,
-    WorldModel::VO_OPP9,  WorldModel::VO_OPP10, WorldModel::VO_OPP11,
+    WorldModel::VO_BALL, WorldModel::VO_OUR1,  WorldModel::VO_OUR2,  WorldModel::VO_OUR3,
+    WorldModel::VO_OUR4, WorldModel::VO_OUR5,  WorldModel::VO_OUR6,  WorldModel::VO_OUR7,
+    WorldModel::VO_OUR8, WorldModel::VO_OUR9,  WorldModel::VO_OUR10, WorldModel::VO_OUR11,
+    WorldModel::VO_OPP1, WorldModel::VO_OPP2,  WorldModel::VO_OPP3,  WorldModel::VO_OPP4,
+    WorldModel::VO_OPP5, WorldModel::VO_OPP6,  WorldModel::VO_OPP7,  WorldModel::VO_OPP8,
+    WorldModel::VO_OPP9, WorldModel::VO_OPP10, WorldModel::VO_OPP11,
 };
 
 // The first nested list of a given name in a list, and the position after
@@ -311,17 +315,32 @@ void WorldModel::ParseGameState(const Predicate& predicate) {
   // Each value comes from the first parameter list that carries its name,
   // wherever it stands; one pass finds them all. Absent or unreadable values
   // leave the member as it is.
-  enum Key { kFieldLength, kFieldWidth, kFieldHeight, kGoalWidth, kGoalDepth, kGoalHeight, kBorderSize,
-             kTime, kUnum, kAgentRadius, kAgentMass, kAgentMaxSpeed, kBallRadius, kBallMass, kKeys };
+  enum Key {
+    kFieldLength,
+    kFieldWidth,
+    kFieldHeight,
+    kGoalWidth,
+    kGoalDepth,
+    kGoalHeight,
+    kBorderSize,
+    kTime,
+    kUnum,
+    kAgentRadius,
+    kAgentMass,
+    kAgentMaxSpeed,
+    kBallRadius,
+    kBallMass,
+    kKeys
+  };
   static constexpr std::string_view kNames[kKeys] = {
       "FieldLength", "FieldWidth", "FieldHeigth", "GoalWidth", "GoalDepth",     "GoalHeight", "BorderSize",
       "time",        "unum",       "AgentRadius", "AgentMass", "AgentMaxSpeed", "BallRadius", "BallMass"};
   ValueAt found[kKeys];
   FindFirstLists(predicate.parameter, predicate.parameter.begin(), kNames, found, kKeys);
 
-  float* const floats[kKeys] = {&mFieldLength, &mFieldWidth, &mFieldHeight, &mGoalWidth, &mGoalDepth,
-                                &mGoalHeight,  &mBorderSize, &mTime,        nullptr,     &mAgentRadius,
-                                &mAgentMass,   &mAgentMaxSpeed, &mBallRadius, &mBallMass};
+  float* const floats[kKeys] = {&mFieldLength, &mFieldWidth,    &mFieldHeight, &mGoalWidth, &mGoalDepth,
+                                &mGoalHeight,  &mBorderSize,    &mTime,        nullptr,     &mAgentRadius,
+                                &mAgentMass,   &mAgentMaxSpeed, &mBallRadius,  &mBallMass};
   for (int k = 0; k < kKeys; ++k) {
     if (!found[k].found) {
       continue;
@@ -363,7 +382,10 @@ void WorldModel::ParseObjectVision(const Predicate& predicate) {
         continue;
       }
       const std::string_view word = nested.GetAtom(first);
-      const int key = SameWord(word, "pol") ? kPol : SameWord(word, "id") ? kId : SameWord(word, "team") ? kTeam : -1;
+      const int key = SameWord(word, "pol")    ? kPol
+                      : SameWord(word, "id")   ? kId
+                      : SameWord(word, "team") ? kTeam
+                                               : -1;
       if (key >= 0 && !found[key]) {
         found[key] = true;
         lists[key] = nested;
@@ -524,7 +546,8 @@ WorldModel::PreviousPosition WorldModel::PreviousPosition::Known(const Vector3f&
   return p;
 }
 
-WorldModel::PreviousPosition WorldModel::PreviousPosition::Pending(const VisionSense& sense, const Vector3f& myPos) {
+WorldModel::PreviousPosition WorldModel::PreviousPosition::Pending(const VisionSense& sense,
+                                                                   const Vector3f& myPos) {
   PreviousPosition p;
   p.known = false;
   p.position = Vector3f(0, 0, 0);

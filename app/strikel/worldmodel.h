@@ -9,10 +9,9 @@
 #ifndef STRIKEL_WORLDMODEL_H_
 #define STRIKEL_WORLDMODEL_H_
 
+#include <boost/shared_ptr.hpp>
 #include <string>
 #include <string_view>
-
-#include <boost/shared_ptr.hpp>
 
 #include "indextable.h"
 #include "kelvane/leaf.h"
@@ -53,10 +52,12 @@ class WorldModel : public kelvane::Leaf {
     VO_GOAL1R = 6,
     VO_GOAL2L = 7,
     VO_GOAL2R = 8,
+    // clang-format off
     VO_OUR1 = 10, VO_OUR2, VO_OUR3, VO_OUR4, VO_OUR5, VO_OUR6,
     VO_OUR7, VO_OUR8, VO_OUR9, VO_OUR10, VO_OUR11,
     VO_OPP1 = 22, VO_OPP2, VO_OPP3, VO_OPP4, VO_OPP5, VO_OPP6,
     VO_OPP7, VO_OPP8, VO_OPP9, VO_OPP10, VO_OPP11,
+    // clang-format on
   };
 
   /// Which players an interception query searches.
@@ -93,7 +94,7 @@ class WorldModel : public kelvane::Leaf {
     tesk::Vector3f attraction;  // how much the ball's x and y pull the player
     float minX;                 // the strategic x is clamped to [minX, maxX]
     float maxX;
-    bool behindBall;            // never stand ahead of the ball in x
+    bool behindBall;  // never stand ahead of the ball in x
     bool isSet;
   };
 

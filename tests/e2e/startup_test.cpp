@@ -91,7 +91,8 @@ TEST(StartUp, MissingNodesEndStartUpWithStatusOne) {
   const Case cases[] = {
       {"# nothing\n", "cannot find CommServer\n"},
       {"new 'CommServer', '/sys/CommServer'\n", "cannot find WorldModel\n"},
-      {"new 'CommServer', '/sys/CommServer'\nnew 'WorldModel', '/sys/WorldModel'\n", "cannot find Behavior\n"},
+      {"new 'CommServer', '/sys/CommServer'\nnew 'WorldModel', '/sys/WorldModel'\n",
+       "cannot find Behavior\n"},
       // A node of the wrong class at the behaviour's place.
       {"new 'CommServer', '/sys/CommServer'\nnew 'WorldModel', '/sys/WorldModel'\n"
        "new 'WorldModel', '/sys/Behavior'\n",
@@ -115,7 +116,8 @@ TEST(StartUp, ScriptErrorIsReportedWithItsLine) {
   const Case cases[] = {{"this is not ruby (\n", "cannot find CommServer\n"},
                         {"no_such_function(1)\n", "cannot find WorldModel\n"}};
   for (const Case& c : cases) {
-    const Outcome o = RunAgent({}, "", std::string("log 'stderr', :error\nnew 'CommServer', '/sys/CommServer'\n") + c.lastLine);
+    const Outcome o = RunAgent(
+        {}, "", std::string("log 'stderr', :error\nnew 'CommServer', '/sys/CommServer'\n") + c.lastLine);
     EXPECT_EQ(o.status, 1) << c.lastLine;
     EXPECT_NE(o.err.find("strikel.rb:3"), std::string::npos) << o.err;
     EXPECT_EQ(o.out, c.out) << c.lastLine;
@@ -123,11 +125,12 @@ TEST(StartUp, ScriptErrorIsReportedWithItsLine) {
 }
 
 TEST(StartUp, OnlyTheRegisteredClassesCanBeCreated) {
-  const Outcome o = RunAgent({}, "",
-                         "new 'CommServer', '/sys/CommServer'\n"
-                         "new 'WorldModel', '/sys/WorldModel'\n"
-                         "new 'KickNRun', '/sys/Behavior'\n"
-                         "puts [new('Behavior', '/sys/B'), new('Soccer', '/sys/S'), new('KickNRun', '/k')].inspect\n");
+  const Outcome o =
+      RunAgent({}, "",
+               "new 'CommServer', '/sys/CommServer'\n"
+               "new 'WorldModel', '/sys/WorldModel'\n"
+               "new 'KickNRun', '/sys/Behavior'\n"
+               "puts [new('Behavior', '/sys/B'), new('Soccer', '/sys/S'), new('KickNRun', '/k')].inspect\n");
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.out, "[false, false, true]\nStrikel started\n");
 }

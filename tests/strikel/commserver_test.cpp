@@ -1,6 +1,7 @@
 #include "commserver.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -9,8 +10,6 @@
 #include <sstream>
 #include <string>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "kelvane/kelvane.h"
 #include "kelvane/logserver.h"
@@ -57,7 +56,9 @@ TEST_F(CommServerTest, RepliesLeaveAsLengthPrefixedFrames) {
   comm_->PutOutput("D");
   comm_->PutOutput(std::string());
   comm_->PutOutput("A(kick 30 100)");
-  EXPECT_EQ(RawOutput(), std::string("\0\0\0\1D\0\0\0\0\0\0\0\x0e" "A(kick 30 100)", 5 + 4 + 18));
+  EXPECT_EQ(RawOutput(), std::string("\0\0\0\1D\0\0\0\0\0\0\0\x0e"
+                                     "A(kick 30 100)",
+                                     5 + 4 + 18));
 }
 
 // The run loop holds a turn's frames and sends them with one write; the
@@ -68,7 +69,9 @@ TEST_F(CommServerTest, HeldFramesLeaveUnchangedOnFlushOrBeforeTheNextRead) {
   comm_->PutOutput("D");
   EXPECT_EQ(RawOutput(), "");
   comm_->Flush();
-  EXPECT_EQ(RawOutput(), std::string("\0\0\0\x0e" "A(kick 30 100)\0\0\0\1D", 18 + 5));
+  EXPECT_EQ(RawOutput(), std::string("\0\0\0\x0e"
+                                     "A(kick 30 100)\0\0\0\1D",
+                                     18 + 5));
   comm_->Flush();
   EXPECT_EQ(RawOutput(), "");
 

@@ -35,12 +35,8 @@ TEST_F(InterceptionTest, StepsToARestingBall) {
     int steps;
   };
   const Case cases[] = {
-      {"(pol 0 0 0)", 0},
-      {"(pol 1 0 0)", 4},
-      {"(pol 1.5 0 0)", 6},  // 0.3 times 5 lies just below 1.5
-      {"(pol 1.2 0 0)", 5},
-      {"(pol 10 0 0)", 20},
-      {"(pol 80 30 0)", 20},
+      {"(pol 0 0 0)", 0},   {"(pol 1 0 0)", 4},   {"(pol 1.5 0 0)", 6},  // 0.3 times 5 lies just below 1.5
+      {"(pol 1.2 0 0)", 5}, {"(pol 10 0 0)", 20}, {"(pol 80 30 0)", 20},
   };
   for (const Case& c : cases) {
     See("(team left) (unum 5) (playmode PlayOn)", std::string(" (Ball ") + c.pol + ")");
@@ -87,7 +83,8 @@ TEST_F(InterceptionTest, StepsToAMovingBallAreThoseOfThePlainStepping) {
     char objects[160];
     std::snprintf(objects, sizeof objects, " (Ball (pol %.4f %.3f 0))", d1, t1);
     See("(time 1)", objects);
-    std::snprintf(objects, sizeof objects, " (Ball (pol %.4f %.3f %.3f))", d2, t2, i % 3 == 0 ? 0.0f : uniform(-2, 2));
+    std::snprintf(objects, sizeof objects, " (Ball (pol %.4f %.3f %.3f))", d2, t2,
+                  i % 3 == 0 ? 0.0f : uniform(-2, 2));
     See("(time 2)", objects);
 
     const Vector3f runner = wm().GetObjectPosition(wm().GetMyObject());
@@ -129,7 +126,8 @@ TEST_F(InterceptionTest, FastestTeamMate) {
 
   // A mate one step nearer wins; a mate at the same step count but nearer in
   // metres wins too.
-  See(state, BallSeen(kCentre, ball, TI_LEFT) + PlayerSeen(kCentre, Vector3f(5, 0, 0), TI_LEFT, "Vantrel", 8));
+  See(state,
+      BallSeen(kCentre, ball, TI_LEFT) + PlayerSeen(kCentre, Vector3f(5, 0, 0), TI_LEFT, "Vantrel", 8));
   EXPECT_EQ(wm().GetFastestInSetTo(WorldModel::PS_TEAMMATES, WorldModel::VO_BALL), WorldModel::VO_OUR8);
 }
 
@@ -151,8 +149,8 @@ TEST_F(InterceptionTest, StrategicPositions) {
     Vector3f expected;
   };
   const Case cases[] = {
-      {1, Vector3f(30, 20, 0), Vector3f(0, 0, 0)},     // zero attraction, both bounds 0
-      {2, Vector3f(20, 10, 0), Vector3f(-30, 11, 0)},  // above maxX
+      {1, Vector3f(30, 20, 0), Vector3f(0, 0, 0)},       // zero attraction, both bounds 0
+      {2, Vector3f(20, 10, 0), Vector3f(-30, 11, 0)},    // above maxX
       {4, Vector3f(-20, 0, 0), Vector3f(-20, 0.5f, 0)},  // behind the ball
       {4, Vector3f(-50, 0, 0), Vector3f(-45, 0.5f, 0)},  // minX overrides behind-ball
       {9, Vector3f(-40, 0, 0), Vector3f(-2, 5, 0)},      // below minX

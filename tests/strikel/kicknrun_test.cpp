@@ -2,11 +2,11 @@
 // field player in play, driven by percepts computed from world positions.
 #include "kicknrun.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-
-#include <gtest/gtest.h>
 
 #include "support/scene.h"
 
@@ -28,8 +28,8 @@ class KickNRunTest : public ::testing::Test {
 
   /// One sensation: GameState `state`, the flags seen from `me`, plus
   /// `objects`. Returns the frames sent, "D" included.
-  Frames Turn(const std::string& state, const Vector3f& me = Vector3f(0, 0, 0), const std::string& objects = "",
-              TeamIndex side = TI_LEFT) {
+  Frames Turn(const std::string& state, const Vector3f& me = Vector3f(0, 0, 0),
+              const std::string& objects = "", TeamIndex side = TI_LEFT) {
     return scene_.Handle("S(GameState " + state + ")" + VisionOfFlags(me, side, objects));
   }
   /// The same sensation twice, so that nothing seems to move (the speeds
@@ -94,8 +94,10 @@ TEST_F(KickNRunTest, TheirKickOffAndKickInStopThePlayer) {
     const char* side;
     const char* mode;
   };
-  const Case cases[] = {{"right", "KickOff_Left"}, {"left", "KickOff_Right"},
-                        {"left", "KickIn_Right"},  {"right", "KickIn_Left"}};
+  const Case cases[] = {{"right", "KickOff_Left"},
+                        {"left", "KickOff_Right"},
+                        {"left", "KickIn_Right"},
+                        {"right", "KickIn_Left"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.side) + " " + c.mode);
     EXPECT_EQ(Turn(State(c.side, 4, c.mode)), Frames{"D"});  // already standing
@@ -115,7 +117,8 @@ TEST_F(KickNRunTest, OnlyNumberNinePlaysTheOwnKickOff) {
 }
 
 TEST_F(KickNRunTest, GoalModesArePlayedAsPlayOnAfterALine) {
-  Turn(State("left", 1, "Goal_Left"), Vector3f(-20, 0, 0), BallSeen(Vector3f(-20, 0, 0), Vector3f(-10, 0, 0), TI_LEFT));
+  Turn(State("left", 1, "Goal_Left"), Vector3f(-20, 0, 0),
+       BallSeen(Vector3f(-20, 0, 0), Vector3f(-10, 0, 0), TI_LEFT));
   const std::string log = Log();
   EXPECT_NE(log.find("Unknown PM: 13\n"), std::string::npos);
   EXPECT_NE(log.find("Ball:\t"), std::string::npos);
@@ -130,16 +133,17 @@ TEST_F(KickNRunTest, AtTheBallItKicksWithTheAngleOfItsPlace) {
     float x;
     const char* kick;
   };
-  const Case cases[] = {{-20, "A(kick 30 100)"}, {-0.1f, "A(kick 30 100)"}, {0, "A(kick 20 100)"},
-                        {24.9f, "A(kick 20 100)"}, {25, "A(kick 10 100)"}, {40, "A(kick 10 100)"}};
+  const Case cases[] = {{-20, "A(kick 30 100)"},   {-0.1f, "A(kick 30 100)"}, {0, "A(kick 20 100)"},
+                        {24.9f, "A(kick 20 100)"}, {25, "A(kick 10 100)"},    {40, "A(kick 10 100)"}};
   for (const Case& c : cases) {
     for (TeamIndex side : {TI_LEFT, TI_RIGHT}) {
       // World positions mirror with the side, so the team-frame scene is the same.
       const float s = side == TI_RIGHT ? -1.0f : 1.0f;
       const Vector3f me = Vector3f(c.x, 0, 0) * s;
       const Vector3f ball = Vector3f(c.x + 0.2f, 0, 0) * s;
-      EXPECT_EQ(Settled(State(side == TI_LEFT ? "left" : "right", 5, "PlayOn"), me, BallSeen(me, ball, side), side),
-                (Frames{c.kick, "D"}))
+      EXPECT_EQ(
+          Settled(State(side == TI_LEFT ? "left" : "right", 5, "PlayOn"), me, BallSeen(me, ball, side), side),
+          (Frames{c.kick, "D"}))
           << "x " << c.x << (side == TI_LEFT ? " left" : " right");
     }
   }
@@ -149,7 +153,8 @@ TEST_F(KickNRunTest, KickTestUsesTheKickPointNotTheBall) {
   // The ball is right beside the agent, but on the far side from the goal:
   // the kick point lies 0.371 m behind the ball, out of reach.
   const Vector3f me(-10, 0, 0);
-  const Frames frames = Settled(State("left", 1, "PlayOn"), me, BallSeen(me, Vector3f(-10.3f, 0, 0), TI_LEFT));
+  const Frames frames =
+      Settled(State("left", 1, "PlayOn"), me, BallSeen(me, Vector3f(-10.3f, 0, 0), TI_LEFT));
   ASSERT_EQ(frames.size(), 2u);
   Vector3f force;
   ASSERT_TRUE(ParseDrive(frames[0], &force)) << frames[0];
@@ -287,7 +292,8 @@ TEST_F(KickNRunTest, NoPassSearchWithinFifteenMetresOfTheAim) {
   // the agent runs to the point behind the ball as seen from the goal.
   const Vector3f me(33, 0, 0);
   const Vector3f ball(38, 0, 0);
-  const std::string objects = BallSeen(me, ball, TI_LEFT) + PlayerSeen(me, Vector3f(40, 10, 0), TI_LEFT, "Vantrel", 2);
+  const std::string objects =
+      BallSeen(me, ball, TI_LEFT) + PlayerSeen(me, Vector3f(40, 10, 0), TI_LEFT, "Vantrel", 2);
   const Frames frames = Settled(State("left", 1, "PlayOn"), me, objects);
   ASSERT_EQ(frames.size(), 2u);
   Vector3f force;
@@ -299,7 +305,8 @@ TEST_F(KickNRunTest, NoPassSearchWithinFifteenMetresOfTheAim) {
 TEST_F(KickNRunTest, BallLyingOnTheAimIsKickedFromWhereItLies) {
   // Kick-in with agent and ball exactly at the centre, which is the aim: the
   // line to the aim has no direction, and the ball itself is the kick point.
-  const std::string message = "S(GameState (team left) (unum 1) (playmode KickIn_Left))(Vision (Ball (pol 0 0 0)))";
+  const std::string message =
+      "S(GameState (team left) (unum 1) (playmode KickIn_Left))(Vision (Ball (pol 0 0 0)))";
   scene_.Handle(message);
   EXPECT_EQ(scene_.Handle(message), (Frames{"A(kick 20 100)", "D"}));
 }

@@ -16,7 +16,8 @@ TEST(NameTableTest, FindsEveryNameWholeOrInTwoPiecesAndNothingElse) {
   for (int i = 0; i < 200; ++i) {
     const std::string name = "name" + std::to_string(i);
     for (size_t cut = 0; cut <= name.size(); ++cut) {
-      const int* found = table.Find(std::string_view(name).substr(0, cut), std::string_view(name).substr(cut));
+      const int* found =
+          table.Find(std::string_view(name).substr(0, cut), std::string_view(name).substr(cut));
       ASSERT_NE(found, nullptr) << name << " cut at " << cut;
       EXPECT_EQ(*found, i);
     }

@@ -1,7 +1,7 @@
 // Parsing of GameState and Vision, self-localisation and the object queries.
-#include <cmath>
-
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "support/scene.h"
 #include "worldmodel.h"
@@ -69,7 +69,8 @@ TEST_F(PerceptionTest, TeamWords) {
     scene_.TakeLog();
     Parse(std::string("S(GameState (team ") + c.word + "))");
     EXPECT_EQ(wm().GetMyTeam(), c.expected) << c.word;
-    EXPECT_EQ(scene_.TakeLog().find("(WorldModel) received TeamIndex TI_NONE\n") != std::string::npos, c.logged)
+    EXPECT_EQ(scene_.TakeLog().find("(WorldModel) received TeamIndex TI_NONE\n") != std::string::npos,
+              c.logged)
         << c.word;
   }
   Parse("S(GameState (time 3))");  // no team parameter: unchanged
@@ -94,8 +95,9 @@ TEST_F(PerceptionTest, TextWithoutPredicatesChangesNothing) {
 
 TEST_F(PerceptionTest, PlayersAreNamedBySide) {
   Parse("S(GameState (unum 1))");
-  Parse("S(Vision (Player (team Vantrel) (id 3) (pol 4 10 0)) (Player (team Other) (id 3) (pol 5 20 0))"
-        " (Player (team Other) (id 11) (pol 6 30 0)))");
+  Parse(
+      "S(Vision (Player (team Vantrel) (id 3) (pol 4 10 0)) (Player (team Other) (id 3) (pol 5 20 0))"
+      " (Player (team Other) (id 11) (pol 6 30 0)))");
   EXPECT_EQ(Sense(WorldModel::VO_OUR3).distance, 4.0f);
   EXPECT_EQ(Sense(WorldModel::VO_OPP3).distance, 5.0f);
   EXPECT_EQ(Sense(WorldModel::VO_OPP11).theta, 30.0f);
@@ -167,7 +169,9 @@ TEST_F(PerceptionTest, LocalisesFromTheFourFlagsOnEitherSide) {
     Vector3f world;
   };
   const Case cases[] = {
-      {TI_LEFT, Vector3f(-10, 5, 0.5f)}, {TI_RIGHT, Vector3f(-10, 5, 0.5f)}, {TI_NONE, Vector3f(30, -20, 0.4f)},
+      {TI_LEFT, Vector3f(-10, 5, 0.5f)},
+      {TI_RIGHT, Vector3f(-10, 5, 0.5f)},
+      {TI_NONE, Vector3f(30, -20, 0.4f)},
       {TI_RIGHT, Vector3f(40, 30, 0.4f)},
   };
   for (const Case& c : cases) {
@@ -206,7 +210,8 @@ TEST_F(PerceptionTest, FieldSizeChangeTakesEffectInTheSameMessage) {
   const Vector3f p(12, -7, 0.3f);
   const FieldFlags flags(90, 60);
   // Vision first, GameState after: localisation runs once all are applied.
-  Parse("S" + VisionOfFlags(p, TI_LEFT, "", flags) + "(GameState (team left) (FieldLength 90) (FieldWidth 60))");
+  Parse("S" + VisionOfFlags(p, TI_LEFT, "", flags) +
+        "(GameState (team left) (FieldLength 90) (FieldWidth 60))");
   EXPECT_TRUE(Near(wm().GetMyPosition(), p, kTol));
 }
 
@@ -249,7 +254,8 @@ TEST_F(PerceptionTest, NeverSeenObjectStandsAtTheOwnPositionWithAnErrorLine) {
 
 TEST_F(PerceptionTest, SpeedsAreDisplacementsPerMessageInPlayOnOnly) {
   const std::string state = "S(GameState (team left) (unum 2) (playmode PlayOn))";
-  Parse(state + VisionOfFlags(Vector3f(0, 0, 0.5f), TI_LEFT, BallSeen(Vector3f(0, 0, 0.5f), Vector3f(5, 0, 0), TI_LEFT)));
+  Parse(state + VisionOfFlags(Vector3f(0, 0, 0.5f), TI_LEFT,
+                              BallSeen(Vector3f(0, 0, 0.5f), Vector3f(5, 0, 0), TI_LEFT)));
   Parse(state + VisionOfFlags(Vector3f(0.1f, 0, 0.5f), TI_LEFT,
                               BallSeen(Vector3f(0.1f, 0, 0.5f), Vector3f(5.5f, 0.2f, 0), TI_LEFT)));
   EXPECT_TRUE(Near(wm().GetObjectSpeed(WorldModel::VO_OUR2), Vector3f(0.1f, 0, 0), kTol));
@@ -262,7 +268,8 @@ TEST_F(PerceptionTest, SpeedsAreDisplacementsPerMessageInPlayOnOnly) {
 
   // Outside play-on every speed is zero, even for a moving ball.
   Parse("S(GameState (playmode KickIn_Left))" +
-        VisionOfFlags(Vector3f(0.1f, 0, 0.5f), TI_LEFT, BallSeen(Vector3f(0.1f, 0, 0.5f), Vector3f(9, 9, 0), TI_LEFT)));
+        VisionOfFlags(Vector3f(0.1f, 0, 0.5f), TI_LEFT,
+                      BallSeen(Vector3f(0.1f, 0, 0.5f), Vector3f(9, 9, 0), TI_LEFT)));
   EXPECT_TRUE(wm().GetObjectSpeed(WorldModel::VO_BALL) == Vector3f(0, 0, 0));
 }
 

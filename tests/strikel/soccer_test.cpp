@@ -1,10 +1,10 @@
 #include "soccer.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <limits>
 #include <sstream>
-
-#include <gtest/gtest.h>
 
 #include "behavior.h"
 #include "kelvane/logserver.h"
@@ -51,9 +51,17 @@ TEST_F(SoccerTest, NumbersAreWrittenAsADefaultStreamWritesThem) {
     const char* text;
   };
   const Case cases[] = {
-      {0.0f, "0"},          {-0.0f, "-0"},        {1.5f, "1.5"},          {100.0f, "100"},
-      {1e6f, "1e+06"},      {123456.0f, "123456"}, {1234567.0f, "1.23457e+06"},
-      {0.0001f, "0.0001"},  {0.00001f, "1e-05"},  {-52.5f, "-52.5"},      {0.1f, "0.1"},
+      {0.0f, "0"},
+      {-0.0f, "-0"},
+      {1.5f, "1.5"},
+      {100.0f, "100"},
+      {1e6f, "1e+06"},
+      {123456.0f, "123456"},
+      {1234567.0f, "1.23457e+06"},
+      {0.0001f, "0.0001"},
+      {0.00001f, "1e-05"},
+      {-52.5f, "-52.5"},
+      {0.1f, "0.1"},
       {1.0f / 3, "0.333333"},
   };
   for (const Case& c : cases) {
@@ -124,8 +132,14 @@ TEST(SoccerSensations, CreateAtTheFirstInitAtTheSixthBehaveFromTheSeventh) {
     turns.push_back(strikel_test::ReadFrames(scene.out().read));
   }
   const std::vector<Frames> expected = {
-      {"A(create)", "D"}, {"D"}, {"D"}, {"D"}, {"D"}, {"A(init (unum 7) (teamname Vantrel))", "D"},
-      {"A(say probe)", "D"}, {"A(say probe)", "D"},
+      {"A(create)", "D"},
+      {"D"},
+      {"D"},
+      {"D"},
+      {"D"},
+      {"A(init (unum 7) (teamname Vantrel))", "D"},
+      {"A(say probe)", "D"},
+      {"A(say probe)", "D"},
   };
   EXPECT_EQ(turns, expected);
   EXPECT_EQ(probe->behaveCalls, 2);

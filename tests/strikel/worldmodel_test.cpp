@@ -1,8 +1,8 @@
 #include "worldmodel.h"
 
-#include <sstream>
-
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 #include "kelvane/kelvane.h"
 #include "kelvane/logserver.h"
@@ -50,8 +50,8 @@ TEST(WorldModelState, HugeUniformNumberDoesNotOverflow) {
 TEST(WorldModelState, FormationsHoldTheKickOffAndPlayOnLineUps) {
   Scene scene;
   const WorldModel& wm = scene.wm();
-  const float kickOff[12][2] = {{0, 0},   {-50, 0}, {-16, 16}, {-17, 5}, {-17, -5}, {-16, -16},
-                                {-8, 0},  {-5, 10}, {-5, -10}, {-2, 0},  {-1, 22},  {-1, -22}};
+  const float kickOff[12][2] = {{0, 0},  {-50, 0}, {-16, 16}, {-17, 5}, {-17, -5}, {-16, -16},
+                                {-8, 0}, {-5, 10}, {-5, -10}, {-2, 0},  {-1, 22},  {-1, -22}};
   for (int unum = 1; unum <= 11; ++unum) {
     SCOPED_TRACE(unum);
     EXPECT_TRUE(wm.GetFormation(1).players[unum].homePos == Vector3f(kickOff[unum][0], kickOff[unum][1], 0));
@@ -86,9 +86,8 @@ TEST(WorldModelState, PlayModeWordsAreExactAndCaseSensitive) {
     int expected;
   };
   const Case cases[] = {
-      {"BeforeKickOff", 0}, {"KickOff_Left", 1}, {"KickOff_Right", 2}, {"PlayOn", 3},
-      {"KickIn_Left", 4},   {"KickIn_Right", 5}, {"GameOver", 12},     {"Goal_Left", 13},
-      {"Goal_Right", 14},
+      {"BeforeKickOff", 0}, {"KickOff_Left", 1}, {"KickOff_Right", 2}, {"PlayOn", 3},      {"KickIn_Left", 4},
+      {"KickIn_Right", 5},  {"GameOver", 12},    {"Goal_Left", 13},    {"Goal_Right", 14},
   };
   Scene scene;
   for (const Case& c : cases) {

@@ -5,12 +5,11 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <boost/pointer_cast.hpp>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-
-#include <boost/pointer_cast.hpp>
 
 #include "commserver_c.h"
 #include "kelvane/logserver.h"
@@ -182,9 +181,9 @@ std::string PlayerSeen(const Vector3f& observer, const Vector3f& player, TeamInd
 ::testing::AssertionResult Near(const Vector3f& a, const Vector3f& b, float tol) {
   for (int i = 0; i < 3; ++i) {
     if (!(std::fabs(a[i] - b[i]) <= tol)) {
-      return ::testing::AssertionFailure() << "(" << a.x() << ", " << a.y() << ", " << a.z() << ") vs ("
-                                           << b.x() << ", " << b.y() << ", " << b.z() << "), tolerance "
-                                           << tol;
+      return ::testing::AssertionFailure()
+             << "(" << a.x() << ", " << a.y() << ", " << a.z() << ") vs (" << b.x() << ", " << b.y() << ", "
+             << b.z() << "), tolerance " << tol;
     }
   }
   return ::testing::AssertionSuccess();

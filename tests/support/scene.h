@@ -3,13 +3,13 @@
 #ifndef STRIKEL_TESTS_SUPPORT_SCENE_H_
 #define STRIKEL_TESTS_SUPPORT_SCENE_H_
 
+#include <gtest/gtest.h>
+
+#include <boost/shared_ptr.hpp>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <boost/shared_ptr.hpp>
-#include <gtest/gtest.h>
 
 #include "commserver.h"
 #include "kelvane/kelvane.h"

@@ -53,7 +53,8 @@ void CloseFd(int* fd) {
   const int logFd = fcntl(log, F_DUPFD, 10);
   const int devNull = open("/dev/null", O_RDONLY);
   if (in < 0 || out < 0 || logFd < 0 || devNull < 0) _exit(127);
-  if (dup2(devNull, 0) < 0 || dup2(logFd, 1) < 0 || dup2(logFd, 2) < 0 || dup2(in, 3) < 0 || dup2(out, 4) < 0) {
+  if (dup2(devNull, 0) < 0 || dup2(logFd, 1) < 0 || dup2(logFd, 2) < 0 || dup2(in, 3) < 0 ||
+      dup2(out, 4) < 0) {
     _exit(127);
   }
   closefrom(5);
@@ -147,9 +148,12 @@ AgentProcess::Result AgentProcess::Send(std::string_view body, Deadline deadline
 AgentProcess::Result AgentProcess::Receive(std::string* body, Deadline deadline) {
   for (;;) {
     switch (mReader.Next(body)) {
-      case wire::FrameReader::Status::kFrame: return Result::kOk;
-      case wire::FrameReader::Status::kTooLong: return Result::kBroken;
-      case wire::FrameReader::Status::kNeedMore: break;
+      case wire::FrameReader::Status::kFrame:
+        return Result::kOk;
+      case wire::FrameReader::Status::kTooLong:
+        return Result::kBroken;
+      case wire::FrameReader::Status::kNeedMore:
+        break;
     }
     if (mReadFd < 0) return Result::kClosed;
     char buffer[4096];

@@ -41,7 +41,8 @@ class ListReader {
         if (!ReadList(&item, depth + 1, error)) return false;
       } else {
         const std::size_t start = mPos;
-        while (mPos < mText.size() && !IsBlank(mText[mPos]) && mText[mPos] != '(' && mText[mPos] != ')') ++mPos;
+        while (mPos < mText.size() && !IsBlank(mText[mPos]) && mText[mPos] != '(' && mText[mPos] != ')')
+          ++mPos;
         item.atom = mText.substr(start, mPos - start);
       }
       list->items.push_back(std::move(item));

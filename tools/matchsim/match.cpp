@@ -108,10 +108,11 @@ bool Match::StartAgents(std::string* error) {
       agent->side = side;
       agent->team = team;
       agent->unum = unum;
-      const std::string log =
-          mConfig.logDir.empty() ? std::string() : mConfig.logDir + "/" + team + "_" + std::to_string(unum) + ".log";
-      if (!agent->process.Start(mConfig.programs[SideIndex(side)], {"--teamname", team, "--unum", std::to_string(unum)},
-                                log, error)) {
+      const std::string log = mConfig.logDir.empty()
+                                  ? std::string()
+                                  : mConfig.logDir + "/" + team + "_" + std::to_string(unum) + ".log";
+      if (!agent->process.Start(mConfig.programs[SideIndex(side)],
+                                {"--teamname", team, "--unum", std::to_string(unum)}, log, error)) {
         return false;
       }
       mAgents.push_back(std::move(agent));
@@ -153,7 +154,8 @@ void Match::PlayTurn() {
     viewer.sendSizes = !agent->sizesSent;
     viewer.sendMyPos = mConfig.myPos;
     if (agent->body >= 0) agent->sizesSent = true;
-    const AgentProcess::Result sent = agent->process.Send(mWriter.Write(mWorld, mReferee, viewer, mTeams), deadline);
+    const AgentProcess::Result sent =
+        agent->process.Send(mWriter.Write(mWorld, mReferee, viewer, mTeams), deadline);
     if (sent == AgentProcess::Result::kInterrupted && StopRequested()) return;
     if (sent == AgentProcess::Result::kTimeout) Crash(*agent, "does not read its input");
     if (sent == AgentProcess::Result::kClosed) {
@@ -172,7 +174,8 @@ void Match::PlayTurn() {
   }
 }
 
-bool Match::CollectReplies(Agent& agent, const char* reply, Deadline deadline, std::vector<Command>* commands) {
+bool Match::CollectReplies(Agent& agent, const char* reply, Deadline deadline,
+                           std::vector<Command>* commands) {
   std::string body;
   for (int frames = 0;; ++frames) {
     if (frames > kMaxFramesPerTurn) {
@@ -186,7 +189,8 @@ bool Match::CollectReplies(Agent& agent, const char* reply, Deadline deadline, s
         if (StopRequested()) return false;
         continue;
       case AgentProcess::Result::kTimeout:
-        Crash(agent, "gave no \"" + std::string(reply) + "\" within " + FormatNumber(mConfig.timeoutSeconds, 3) + " s");
+        Crash(agent, "gave no \"" + std::string(reply) + "\" within " +
+                         FormatNumber(mConfig.timeoutSeconds, 3) + " s");
         return false;
       case AgentProcess::Result::kClosed:
         agent.process.Reap(DeadlineIn(0.5));
@@ -317,8 +321,8 @@ void Match::Crash(Agent& agent, const std::string& reason) {
   agent.process.Kill();
   if (agent.body >= 0) mWorld.Halt(agent.body);
   mResult.crashes.push_back(matchsim::Crash{agent.side, agent.team, agent.unum, mReferee.cycle(), reason});
-  mDiagnostics("matchsim: " + Name(agent) + " out at cycle " + std::to_string(mReferee.cycle()) + ": " + reason +
-               "; its body stands still");
+  mDiagnostics("matchsim: " + Name(agent) + " out at cycle " + std::to_string(mReferee.cycle()) + ": " +
+               reason + "; its body stands still");
 }
 
 void Match::Complain(Agent& agent, const std::string& what) {

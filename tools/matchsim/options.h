@@ -9,7 +9,7 @@
 namespace matchsim {
 
 struct Options {
-  MatchConfig match;  // programs left empty unless given
+  MatchConfig match;   // programs left empty unless given
   std::string logDir;  // empty: a fresh folder under matchsim-logs/
   bool quiet = false;
   bool json = false;

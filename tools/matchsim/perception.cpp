@@ -22,10 +22,14 @@ struct Landmark {
 // Corner flags and goal posts on the ground; "1" is the -y end, "2" the +y
 // end, "_l" the left team's goal line.
 constexpr Landmark kLandmarks[] = {
-    {"Flag1_l", -kFieldLength / 2.0f, -kFieldWidth / 2.0f}, {"Flag2_l", -kFieldLength / 2.0f, kFieldWidth / 2.0f},
-    {"Flag1_r", kFieldLength / 2.0f, -kFieldWidth / 2.0f},  {"Flag2_r", kFieldLength / 2.0f, kFieldWidth / 2.0f},
-    {"Goal1_l", -kFieldLength / 2.0f, -kGoalWidth / 2.0f},  {"Goal2_l", -kFieldLength / 2.0f, kGoalWidth / 2.0f},
-    {"Goal1_r", kFieldLength / 2.0f, -kGoalWidth / 2.0f},   {"Goal2_r", kFieldLength / 2.0f, kGoalWidth / 2.0f},
+    {"Flag1_l", -kFieldLength / 2.0f, -kFieldWidth / 2.0f},
+    {"Flag2_l", -kFieldLength / 2.0f, kFieldWidth / 2.0f},
+    {"Flag1_r", kFieldLength / 2.0f, -kFieldWidth / 2.0f},
+    {"Flag2_r", kFieldLength / 2.0f, kFieldWidth / 2.0f},
+    {"Goal1_l", -kFieldLength / 2.0f, -kGoalWidth / 2.0f},
+    {"Goal2_l", -kFieldLength / 2.0f, kGoalWidth / 2.0f},
+    {"Goal1_r", kFieldLength / 2.0f, -kGoalWidth / 2.0f},
+    {"Goal2_r", kFieldLength / 2.0f, kGoalWidth / 2.0f},
 };
 
 void AppendNamed(std::string* out, const char* name, double value, int decimals) {

@@ -22,15 +22,24 @@ float Crossing(float from, float to, float line) {
 
 const char* PlayModeWord(PlayMode mode) {
   switch (mode) {
-    case PlayMode::kBeforeKickOff: return "BeforeKickOff";
-    case PlayMode::kKickOffLeft: return "KickOff_Left";
-    case PlayMode::kKickOffRight: return "KickOff_Right";
-    case PlayMode::kPlayOn: return "PlayOn";
-    case PlayMode::kKickInLeft: return "KickIn_Left";
-    case PlayMode::kKickInRight: return "KickIn_Right";
-    case PlayMode::kGoalLeft: return "Goal_Left";
-    case PlayMode::kGoalRight: return "Goal_Right";
-    case PlayMode::kGameOver: return "GameOver";
+    case PlayMode::kBeforeKickOff:
+      return "BeforeKickOff";
+    case PlayMode::kKickOffLeft:
+      return "KickOff_Left";
+    case PlayMode::kKickOffRight:
+      return "KickOff_Right";
+    case PlayMode::kPlayOn:
+      return "PlayOn";
+    case PlayMode::kKickInLeft:
+      return "KickIn_Left";
+    case PlayMode::kKickInRight:
+      return "KickIn_Right";
+    case PlayMode::kGoalLeft:
+      return "Goal_Left";
+    case PlayMode::kGoalRight:
+      return "Goal_Right";
+    case PlayMode::kGameOver:
+      return "GameOver";
   }
   return "GameOver";
 }
@@ -41,12 +50,18 @@ Referee::Referee(int totalCycles) : mTotalCycles(totalCycles), mBeforeKickOffLen
 
 bool Referee::KickAllowed(const Body& body) const {
   switch (mMode) {
-    case PlayMode::kPlayOn: return true;
-    case PlayMode::kKickOffLeft: return body.side == Side::kLeft && body.unum == 9;
-    case PlayMode::kKickOffRight: return body.side == Side::kRight && body.unum == 9;
-    case PlayMode::kKickInLeft: return body.side == Side::kLeft;
-    case PlayMode::kKickInRight: return body.side == Side::kRight;
-    default: return false;
+    case PlayMode::kPlayOn:
+      return true;
+    case PlayMode::kKickOffLeft:
+      return body.side == Side::kLeft && body.unum == 9;
+    case PlayMode::kKickOffRight:
+      return body.side == Side::kRight && body.unum == 9;
+    case PlayMode::kKickInLeft:
+      return body.side == Side::kLeft;
+    case PlayMode::kKickInRight:
+      return body.side == Side::kRight;
+    default:
+      return false;
   }
 }
 

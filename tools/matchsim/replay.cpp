@@ -32,7 +32,8 @@ void ReplayWriter::OnCycle(const MatchView& view) {
   std::string line = "{\"cycle\":" + std::to_string(ref.cycle());
   line += ",\"time\":" + FormatNumber(ref.cycle() * static_cast<double>(kCycleSeconds), 2);
   line += std::string(",\"mode\":\"") + PlayModeWord(ref.mode()) + "\"";
-  line += ",\"score\":[" + std::to_string(ref.score(Side::kLeft)) + "," + std::to_string(ref.score(Side::kRight)) + "]";
+  line += ",\"score\":[" + std::to_string(ref.score(Side::kLeft)) + "," +
+          std::to_string(ref.score(Side::kRight)) + "]";
   line += ",\"ball\":[" + Num(ball.pos.x()) + "," + Num(ball.pos.y()) + "," + Num(ball.pos.z()) + "]";
   for (Side side : {Side::kLeft, Side::kRight}) {
     line += side == Side::kLeft ? ",\"left\":[" : "],\"right\":[";

@@ -15,7 +15,8 @@ std::string Seconds(int cycles) { return FormatNumber(cycles * static_cast<doubl
 
 std::string SummaryLine(const MatchResult& r) {
   std::string line = r.interrupted ? "interrupted: " : "";
-  line += r.teams[0] + " " + std::to_string(r.score[0]) + " : " + std::to_string(r.score[1]) + " " + r.teams[1];
+  line +=
+      r.teams[0] + " " + std::to_string(r.score[0]) + " : " + std::to_string(r.score[1]) + " " + r.teams[1];
   line += " after " + std::to_string(r.cycles) + " cycles (" + Seconds(r.cycles) + " s)";
   line += "; kicks " + std::to_string(r.kicks[0]) + " : " + std::to_string(r.kicks[1]);
   line += "; crashed " + std::to_string(r.crashes.size());
@@ -26,10 +27,18 @@ std::string JsonString(const std::string& text) {
   std::string out = "\"";
   for (unsigned char c : text) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (c < 0x20) {
           char escaped[8];
@@ -51,16 +60,17 @@ std::string ResultJson(const MatchResult& r) {
   json += ",\"goals\":[";
   for (std::size_t i = 0; i < r.goals.size(); ++i) {
     if (i > 0) json += ",";
-    json += "{\"cycle\":" + std::to_string(r.goals[i].cycle) + ",\"side\":\"" + SideWord(r.goals[i].side) + "\"}";
+    json +=
+        "{\"cycle\":" + std::to_string(r.goals[i].cycle) + ",\"side\":\"" + SideWord(r.goals[i].side) + "\"}";
   }
   json += "],\"crashed\":" + std::to_string(r.crashes.size());
   json += ",\"crashes\":[";
   for (std::size_t i = 0; i < r.crashes.size(); ++i) {
     const Crash& c = r.crashes[i];
     if (i > 0) json += ",";
-    json += "{\"team\":" + JsonString(c.team) + ",\"side\":\"" + SideWord(c.side) + "\",\"unum\":" +
-            std::to_string(c.unum) + ",\"cycle\":" + std::to_string(c.cycle) + ",\"reason\":" + JsonString(c.reason) +
-            "}";
+    json += "{\"team\":" + JsonString(c.team) + ",\"side\":\"" + SideWord(c.side) +
+            "\",\"unum\":" + std::to_string(c.unum) + ",\"cycle\":" + std::to_string(c.cycle) +
+            ",\"reason\":" + JsonString(c.reason) + "}";
   }
   json += "],\"seed\":" + std::to_string(r.seed);
   json += std::string(",\"interrupted\":") + (r.interrupted ? "true" : "false") + "}";
@@ -75,8 +85,9 @@ void ProgressPrinter::OnCycle(const MatchView& view) {
   char line[256];
   while (mGoalsShown < ref.goals().size()) {
     const Goal& goal = ref.goals()[mGoalsShown++];
-    std::snprintf(line, sizeof line, "%scycle %d: goal for %s, %d : %d\n", mLineOpen ? "\r\033[K" : "", goal.cycle,
-                  view.teams[SideIndex(goal.side)].c_str(), ref.score(Side::kLeft), ref.score(Side::kRight));
+    std::snprintf(line, sizeof line, "%scycle %d: goal for %s, %d : %d\n", mLineOpen ? "\r\033[K" : "",
+                  goal.cycle, view.teams[SideIndex(goal.side)].c_str(), ref.score(Side::kLeft),
+                  ref.score(Side::kRight));
     std::fputs(line, mOut);
     mLineOpen = false;
   }
@@ -84,14 +95,14 @@ void ProgressPrinter::OnCycle(const MatchView& view) {
   if (mTerminal) {
     if (ref.cycle() % 5 != 0 && !last) return;
     std::snprintf(line, sizeof line, "\r\033[Kcycle %5d/%d  %-13s  %s %d : %d %s", ref.cycle(), mTotalCycles,
-                  PlayModeWord(ref.mode()), view.teams[0].c_str(), ref.score(Side::kLeft), ref.score(Side::kRight),
-                  view.teams[1].c_str());
+                  PlayModeWord(ref.mode()), view.teams[0].c_str(), ref.score(Side::kLeft),
+                  ref.score(Side::kRight), view.teams[1].c_str());
     mLineOpen = true;
   } else {
     if ((ref.cycle() % mEveryCycles != 0 && !last) || ref.cycle() == 0) return;
     std::snprintf(line, sizeof line, "cycle %d/%d  %s  %s %d : %d %s\n", ref.cycle(), mTotalCycles,
-                  PlayModeWord(ref.mode()), view.teams[0].c_str(), ref.score(Side::kLeft), ref.score(Side::kRight),
-                  view.teams[1].c_str());
+                  PlayModeWord(ref.mode()), view.teams[0].c_str(), ref.score(Side::kLeft),
+                  ref.score(Side::kRight), view.teams[1].c_str());
   }
   std::fputs(line, mOut);
   std::fflush(mOut);

@@ -40,11 +40,20 @@ std::string Escape(const std::string& text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -58,7 +67,8 @@ std::string Rect(double x0, double y0, double x1, double y1, const std::string& 
 }
 
 std::string Circle(double x, double y, double radiusPx, const std::string& attributes) {
-  return "<circle cx=\"" + F(Px(x)) + "\" cy=\"" + F(Py(y)) + "\" r=\"" + F(radiusPx) + "\" " + attributes + "/>\n";
+  return "<circle cx=\"" + F(Px(x)) + "\" cy=\"" + F(Py(y)) + "\" r=\"" + F(radiusPx) + "\" " + attributes +
+         "/>\n";
 }
 
 std::string Polyline(const std::vector<TrackRecorder::Point>& points, const std::string& attributes) {
@@ -77,28 +87,29 @@ std::string Markings() {
   const float hw = kFieldWidth / 2.0f;
   std::string out = "<g fill=\"none\" stroke=\"#f4f7f2\" stroke-opacity=\"0.85\" stroke-width=\"2\">\n";
   out += Rect(-hl, -hw, hl, hw, "");
-  out += "<line x1=\"" + F(Px(0)) + "\" y1=\"" + F(Py(hw)) + "\" x2=\"" + F(Px(0)) + "\" y2=\"" + F(Py(-hw)) + "\"/>\n";
+  out += "<line x1=\"" + F(Px(0)) + "\" y1=\"" + F(Py(hw)) + "\" x2=\"" + F(Px(0)) + "\" y2=\"" + F(Py(-hw)) +
+         "\"/>\n";
   out += Circle(0, 0, 9.15 * kScale, "");
   for (int s : {-1, 1}) {
     const double line = s * hl;
-    out += Rect(line, -20.16, line - s * 16.5, 20.16, "");                  // penalty area
-    out += Rect(line, -9.16, line - s * 5.5, 9.16, "");                     // goal area
+    out += Rect(line, -20.16, line - s * 16.5, 20.16, "");  // penalty area
+    out += Rect(line, -9.16, line - s * 5.5, 9.16, "");     // goal area
     out += Rect(line, -kGoalWidth / 2.0, line + s * kGoalDepth, kGoalWidth / 2.0,
-                "fill=\"#f4f7f2\" fill-opacity=\"0.18\"");                   // goal
+                "fill=\"#f4f7f2\" fill-opacity=\"0.18\"");  // goal
     // The arc of the penalty area: the part of the 9.15 m circle around the
     // penalty spot that lies outside the area.
     const double spot = line - s * 11.0;
     const double edge = line - s * 16.5;
     const double dy = std::sqrt(9.15 * 9.15 - 5.5 * 5.5);
-    out += "<path d=\"M " + F(Px(edge)) + " " + F(Py(dy)) + " A " + F(9.15 * kScale) + " " + F(9.15 * kScale) +
-           " 0 0 " + (s > 0 ? "0" : "1") + " " + F(Px(edge)) + " " + F(Py(-dy)) + "\"/>\n";
+    out += "<path d=\"M " + F(Px(edge)) + " " + F(Py(dy)) + " A " + F(9.15 * kScale) + " " +
+           F(9.15 * kScale) + " 0 0 " + (s > 0 ? "0" : "1") + " " + F(Px(edge)) + " " + F(Py(-dy)) + "\"/>\n";
     out += Circle(spot, 0, 2.5, "fill=\"#f4f7f2\" stroke=\"none\"");
     for (int t : {-1, 1}) {
       // Corner arcs.
       const double cx = line;
       const double cy = t * hw;
-      out += "<path d=\"M " + F(Px(cx - s * 1.0)) + " " + F(Py(cy)) + " A " + F(kScale) + " " + F(kScale) + " 0 0 " +
-             ((s * t > 0) ? "1" : "0") + " " + F(Px(cx)) + " " + F(Py(cy - t * 1.0)) + "\"/>\n";
+      out += "<path d=\"M " + F(Px(cx - s * 1.0)) + " " + F(Py(cy)) + " A " + F(kScale) + " " + F(kScale) +
+             " 0 0 " + ((s * t > 0) ? "1" : "0") + " " + F(Px(cx)) + " " + F(Py(cy - t * 1.0)) + "\"/>\n";
     }
   }
   out += Circle(0, 0, 2.5, "fill=\"#f4f7f2\" stroke=\"none\"");
@@ -108,8 +119,8 @@ std::string Markings() {
 std::string Pitch() {
   std::string out;
   // The border strip, then the grass in mown stripes.
-  out += Rect(-kFieldLength / 2.0 - kBorderSize, -kFieldWidth / 2.0 - kBorderSize, kFieldLength / 2.0 + kBorderSize,
-              kFieldWidth / 2.0 + kBorderSize, "fill=\"#24552c\" rx=\"6\"");
+  out += Rect(-kFieldLength / 2.0 - kBorderSize, -kFieldWidth / 2.0 - kBorderSize,
+              kFieldLength / 2.0 + kBorderSize, kFieldWidth / 2.0 + kBorderSize, "fill=\"#24552c\" rx=\"6\"");
   const int stripes = 14;
   const double width = kFieldLength / stripes;
   for (int i = 0; i < stripes; ++i) {
@@ -156,30 +167,34 @@ void TrackRecorder::OnCycle(const MatchView& view) {
 std::string RenderSvg(const TrackRecorder& tracks, const MatchResult& result) {
   std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + F(kWidth) + "\" height=\"" + F(kHeight) +
-         "\" viewBox=\"0 0 " + F(kWidth) + " " + F(kHeight) + "\" font-family=\"DejaVu Sans, Helvetica, Arial, sans-serif\">\n";
+         "\" viewBox=\"0 0 " + F(kWidth) + " " + F(kHeight) +
+         "\" font-family=\"DejaVu Sans, Helvetica, Arial, sans-serif\">\n";
   svg += "<rect width=\"100%\" height=\"100%\" fill=\"#111a22\"/>\n";
 
   // The score.
   const std::string left = Escape(result.teams[0]);
   const std::string right = Escape(result.teams[1]);
-  svg += "<text x=\"" + F(kWidth / 2) + "\" y=\"52\" text-anchor=\"middle\" font-size=\"38\" font-weight=\"bold\" "
-         "fill=\"#f4f7f2\"><tspan fill=\"" + std::string(kTeamColour[0]) + "\">" + left + "</tspan>  " +
-         std::to_string(result.score[0]) + " : " + std::to_string(result.score[1]) + "  <tspan fill=\"" +
-         kTeamColour[1] + "\">" + right + "</tspan></text>\n";
+  svg += "<text x=\"" + F(kWidth / 2) +
+         "\" y=\"52\" text-anchor=\"middle\" font-size=\"38\" font-weight=\"bold\" "
+         "fill=\"#f4f7f2\"><tspan fill=\"" +
+         std::string(kTeamColour[0]) + "\">" + left + "</tspan>  " + std::to_string(result.score[0]) + " : " +
+         std::to_string(result.score[1]) + "  <tspan fill=\"" + kTeamColour[1] + "\">" + right +
+         "</tspan></text>\n";
   std::string details = std::to_string(result.cycles) + " cycles (" +
                         F(result.cycles * static_cast<double>(kCycleSeconds)) + " s)  \u00b7  kicks " +
                         std::to_string(result.kicks[0]) + " : " + std::to_string(result.kicks[1]) +
                         "  \u00b7  crashed " + std::to_string(result.crashes.size()) + "  \u00b7  seed " +
                         std::to_string(result.seed);
   if (result.interrupted) details += "  \u00b7  interrupted";
-  svg += "<text x=\"" + F(kWidth / 2) + "\" y=\"80\" text-anchor=\"middle\" font-size=\"15\" fill=\"#9fb0bf\">" +
-         details + "</text>\n";
+  svg += "<text x=\"" + F(kWidth / 2) +
+         "\" y=\"80\" text-anchor=\"middle\" font-size=\"15\" fill=\"#9fb0bf\">" + details + "</text>\n";
 
   svg += Pitch();
 
   // Tracks: players first, the ball on top.
   for (const auto& player : tracks.players()) {
-    const std::string attributes = std::string("fill=\"none\" stroke=\"") + kTeamColour[SideIndex(player.side)] +
+    const std::string attributes = std::string("fill=\"none\" stroke=\"") +
+                                   kTeamColour[SideIndex(player.side)] +
                                    "\" stroke-opacity=\"0.4\" stroke-width=\"1.4\" stroke-linejoin=\"round\" "
                                    "stroke-linecap=\"round\"";
     for (const auto& stretch : player.track) svg += Polyline(stretch, attributes);
@@ -191,24 +206,28 @@ std::string RenderSvg(const TrackRecorder& tracks, const MatchResult& result) {
 
   // Where the goals went in.
   for (const auto& spot : tracks.goalSpots()) {
-    svg += Circle(spot.x, spot.y, 11, std::string("fill=\"none\" stroke=\"") + kBallColour + "\" stroke-width=\"3\"");
+    svg += Circle(spot.x, spot.y, 11,
+                  std::string("fill=\"none\" stroke=\"") + kBallColour + "\" stroke-width=\"3\"");
   }
 
   // Final positions with the uniform numbers.
   for (const auto& player : tracks.players()) {
     svg += Circle(player.last.x, player.last.y, 8,
-                  std::string("fill=\"") + kTeamColour[SideIndex(player.side)] + "\" stroke=\"#111a22\" stroke-width=\"1.5\"");
+                  std::string("fill=\"") + kTeamColour[SideIndex(player.side)] +
+                      "\" stroke=\"#111a22\" stroke-width=\"1.5\"");
     svg += "<text x=\"" + F(Px(player.last.x)) + "\" y=\"" + F(Py(player.last.y) + 3.5) +
            "\" text-anchor=\"middle\" font-size=\"10\" font-weight=\"bold\" fill=\"#111a22\">" +
            std::to_string(player.unum) + "</text>\n";
   }
-  svg += Circle(tracks.lastBall().x, tracks.lastBall().y, 4.5, "fill=\"#ffffff\" stroke=\"#111a22\" stroke-width=\"1.5\"");
+  svg += Circle(tracks.lastBall().x, tracks.lastBall().y, 4.5,
+                "fill=\"#ffffff\" stroke=\"#111a22\" stroke-width=\"1.5\"");
 
   // The goals along the match's time, with the score after each.
   const double lineY = kHeader + kAreaHeight + 40;
   const double x0 = kMargin + 70;
   const double x1 = kWidth - kMargin - 70;
-  svg += "<text x=\"" + F(kMargin + 8) + "\" y=\"" + F(lineY + 5) + "\" font-size=\"14\" fill=\"#c9d4de\">goals</text>\n";
+  svg += "<text x=\"" + F(kMargin + 8) + "\" y=\"" + F(lineY + 5) +
+         "\" font-size=\"14\" fill=\"#c9d4de\">goals</text>\n";
   svg += "<line x1=\"" + F(x0) + "\" y1=\"" + F(lineY) + "\" x2=\"" + F(x1) + "\" y2=\"" + F(lineY) +
          "\" stroke=\"#3b4b59\" stroke-width=\"4\" stroke-linecap=\"round\"/>\n";
   svg += "<text x=\"" + F(x1 + 12) + "\" y=\"" + F(lineY + 5) + "\" font-size=\"13\" fill=\"#6f8191\">" +
@@ -217,12 +236,14 @@ std::string RenderSvg(const TrackRecorder& tracks, const MatchResult& result) {
   double lastLabel = -1000.0;
   for (const Goal& goal : result.goals) {
     ++score[SideIndex(goal.side)];
-    const double x = x0 + (x1 - x0) * (result.cycles > 0 ? static_cast<double>(goal.cycle) / result.cycles : 0.0);
-    svg += "<circle cx=\"" + F(x) + "\" cy=\"" + F(lineY) + "\" r=\"6\" fill=\"" + kTeamColour[SideIndex(goal.side)] +
-           "\" stroke=\"#111a22\" stroke-width=\"1.5\"/>\n";
+    const double x =
+        x0 + (x1 - x0) * (result.cycles > 0 ? static_cast<double>(goal.cycle) / result.cycles : 0.0);
+    svg += "<circle cx=\"" + F(x) + "\" cy=\"" + F(lineY) + "\" r=\"6\" fill=\"" +
+           kTeamColour[SideIndex(goal.side)] + "\" stroke=\"#111a22\" stroke-width=\"1.5\"/>\n";
     if (x - lastLabel >= 34.0) {  // labels that would overlap are left out
-      svg += "<text x=\"" + F(x) + "\" y=\"" + F(lineY - 12) + "\" text-anchor=\"middle\" font-size=\"12\" fill=\"#c9d4de\">" +
-             std::to_string(score[0]) + ":" + std::to_string(score[1]) + "</text>\n";
+      svg += "<text x=\"" + F(x) + "\" y=\"" + F(lineY - 12) +
+             "\" text-anchor=\"middle\" font-size=\"12\" fill=\"#c9d4de\">" + std::to_string(score[0]) + ":" +
+             std::to_string(score[1]) + "</text>\n";
       lastLabel = x;
     }
   }
@@ -233,14 +254,16 @@ std::string RenderSvg(const TrackRecorder& tracks, const MatchResult& result) {
   auto legend = [&](const char* colour, const std::string& label) {
     svg += "<line x1=\"" + F(x) + "\" y1=\"" + F(y - 5) + "\" x2=\"" + F(x + 28) + "\" y2=\"" + F(y - 5) +
            "\" stroke=\"" + colour + "\" stroke-width=\"3\" stroke-linecap=\"round\"/>\n";
-    svg += "<text x=\"" + F(x + 38) + "\" y=\"" + F(y) + "\" font-size=\"14\" fill=\"#c9d4de\">" + label + "</text>\n";
+    svg += "<text x=\"" + F(x + 38) + "\" y=\"" + F(y) + "\" font-size=\"14\" fill=\"#c9d4de\">" + label +
+           "</text>\n";
     x += 60 + 8.0 * label.size();
   };
   legend(kTeamColour[0], left + " (attacks \u2192)");
   legend(kTeamColour[1], right + " (attacks \u2190)");
   legend(kBallColour, "ball");
   svg += "<text x=\"" + F(kWidth - kMargin - 8) + "\" y=\"" + F(y) +
-         "\" text-anchor=\"end\" font-size=\"13\" fill=\"#6f8191\">dots: places at the end  \u00b7  rings: goals  \u00b7  matchsim</text>\n";
+         "\" text-anchor=\"end\" font-size=\"13\" fill=\"#6f8191\">dots: places at the end  \u00b7  rings: "
+         "goals  \u00b7  matchsim</text>\n";
   svg += "</svg>\n";
   return svg;
 }

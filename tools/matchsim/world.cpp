@@ -181,7 +181,8 @@ void World::CollideWithBall(int index, bool ballFixed) {
   if (ballFixed) {
     // A ball laid down by the referee stands like a post: the player stops
     // at it.
-    body.pos = Vector3f(mBall.pos.x() - flat.x() * touching, mBall.pos.y() - flat.y() * touching, body.pos.z());
+    body.pos =
+        Vector3f(mBall.pos.x() - flat.x() * touching, mBall.pos.y() - flat.y() * touching, body.pos.z());
     const float closing = Dot(body.vel, flat);
     if (closing > 0.0f) body.vel = body.vel - flat * closing;
     return;

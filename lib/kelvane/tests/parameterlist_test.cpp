@@ -124,11 +124,11 @@ TEST(ParameterListTest, FloatReaderAcceptsOnlyWholeFiniteNumbers) {
 // Short decimals take a quick path; every number must still read as the
 // very float that std::from_chars gives, correctly rounded.
 TEST(ParameterListTest, FloatReaderGivesTheFloatOfFromChars) {
-  std::vector<std::string> atoms = {"0",          "-0",         "0.0",        "-0.000",     "16777216",
-                                    "16777217",   "1677721.6",  "1677721.7",  "-16777215",  "0.1",
-                                    "0.2",        "0.3",        "9.999999",   "0.0000000001", "1.00000000001",
-                                    "3.4028235",  "123456789",  "0.33333334", "52.5",       "-105.123",
-                                    "00012.500",  "7.",         "-.5"};
+  std::vector<std::string> atoms = {"0",         "-0",        "0.0",        "-0.000",       "16777216",
+                                    "16777217",  "1677721.6", "1677721.7",  "-16777215",    "0.1",
+                                    "0.2",       "0.3",       "9.999999",   "0.0000000001", "1.00000000001",
+                                    "3.4028235", "123456789", "0.33333334", "52.5",         "-105.123",
+                                    "00012.500", "7.",        "-.5"};
   uint32_t state = 12345;
   auto next = [&state]() { return state = state * 1664525u + 1013904223u; };
   for (int i = 0; i < 20000; ++i) {

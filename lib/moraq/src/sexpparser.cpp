@@ -109,7 +109,8 @@ boost::shared_ptr<PredicateList> SexpParser::Parse(const std::string& input) {
   }
   // An atom that fills the text up to a block boundary has no delimiter.
   if (atomStart < size && open != kNoList) {
-    first[count++] = kelvane::Parameter{static_cast<uint32_t>(atomStart), static_cast<uint32_t>(size - atomStart), 1};
+    first[count++] =
+        kelvane::Parameter{static_cast<uint32_t>(atomStart), static_cast<uint32_t>(size - atomStart), 1};
   }
   store.Commit(count);
 

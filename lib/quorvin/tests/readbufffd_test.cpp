@@ -1,6 +1,7 @@
 #include "quorvin/readbufffd.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -12,8 +13,6 @@
 #include <tuple>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "allocation_counter.h"
 
 namespace {
@@ -22,8 +21,8 @@ enum class Channel { kPipe, kSocketPair };
 
 std::string Frame(const std::string& body) {
   const auto n = static_cast<uint32_t>(body.size());
-  std::string out{static_cast<char>(n >> 24), static_cast<char>(n >> 16),
-                  static_cast<char>(n >> 8), static_cast<char>(n)};
+  std::string out{static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),
+                  static_cast<char>(n)};
   return out + body;
 }
 
@@ -128,9 +127,7 @@ std::vector<ArrivalCase> ArrivalCases() {
       {"SplitPrefix", {hello.substr(0, 2), hello.substr(2)}, {{}, {"hello"}}},
       {"SplitBody", {hello.substr(0, 6), hello.substr(6)}, {{}, {"hello"}}},
       {"ThreeMessagesInOneWrite", {Frame("a") + Frame("bc") + Frame("def")}, {{"a", "bc", "def"}}},
-      {"MessageEndsInsideAWrite",
-       {Frame("one") + hello.substr(0, 3), hello.substr(3)},
-       {{"one"}, {"hello"}}},
+      {"MessageEndsInsideAWrite", {Frame("one") + hello.substr(0, 3), hello.substr(3)}, {{"one"}, {"hello"}}},
       {"EmptyMessagesSkipped", {Frame("") + Frame("x") + Frame("") + Frame("")}, {{"x"}}},
       {"NulInsideBody", {Frame(std::string("a\0b", 3))}, {{std::string("a\0b", 3)}}},
       {"BodyOfExactlyTheBufferSize", {Frame("12345")}, {{"12345"}}, 5},
@@ -160,14 +157,14 @@ TEST_P(Arrival, HandsOutEachWholeMessageOncePerCall) {
   EXPECT_TRUE(f.GuardIntact());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Reader, Arrival,
-    testing::Combine(testing::Values(Channel::kPipe, Channel::kSocketPair),
-                     testing::ValuesIn(ArrivalCases())),
-    [](const testing::TestParamInfo<Arrival::ParamType>& info) {
-      return std::string(std::get<0>(info.param) == Channel::kPipe ? "Pipe" : "SocketPair") +
-             std::get<1>(info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(Reader, Arrival,
+                         testing::Combine(testing::Values(Channel::kPipe, Channel::kSocketPair),
+                                          testing::ValuesIn(ArrivalCases())),
+                         [](const testing::TestParamInfo<Arrival::ParamType>& info) {
+                           return std::string(std::get<0>(info.param) == Channel::kPipe ? "Pipe"
+                                                                                        : "SocketPair") +
+                                  std::get<1>(info.param).name;
+                         });
 
 struct OversizeCase {
   const char* name;

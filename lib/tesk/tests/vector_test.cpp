@@ -1,11 +1,11 @@
 #include "tesk/vector.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
-
-#include <gtest/gtest.h>
 
 namespace {
 

@@ -78,7 +78,8 @@ TEST_F(AgentProcessTest, AgentCreatesAtItsFirstSensationAndInitialisesAtItsSixth
   EXPECT_EQ(Turn("D", "I"), "[I]");
   EXPECT_EQ(Turn("S(GameState (time 0) (playmode BeforeKickOff))", "D"), "[A(create)][D]");
   for (int i = 2; i <= 5; ++i) EXPECT_EQ(Turn("S(GameState (time 0) (playmode BeforeKickOff))", "D"), "[D]");
-  EXPECT_EQ(Turn("S(GameState (time 0) (playmode BeforeKickOff))", "D"), "[A(init (unum 7) (teamname Vantrel))][D]");
+  EXPECT_EQ(Turn("S(GameState (time 0) (playmode BeforeKickOff))", "D"),
+            "[A(init (unum 7) (teamname Vantrel))][D]");
   EXPECT_EQ(Turn("S(GameState (time 0) (playmode BeforeKickOff) (unum 7) (team left))", "D"),
             "[A(beam  -10 -6  0)\n][D]");
 }

@@ -11,12 +11,24 @@ namespace {
 std::string Describe(const Command& c) {
   std::ostringstream out;
   switch (c.kind) {
-    case Command::Kind::kCreate: out << "create"; break;
-    case Command::Kind::kInit: out << "init " << c.unum << " " << c.team; break;
-    case Command::Kind::kBeam: out << "beam " << c.vec.x() << " " << c.vec.y() << " " << c.vec.z(); break;
-    case Command::Kind::kSay: out << "say"; break;
-    case Command::Kind::kKick: out << "kick " << c.angle << " " << c.power; break;
-    case Command::Kind::kDrive: out << "drive " << c.vec.x() << " " << c.vec.y() << " " << c.vec.z(); break;
+    case Command::Kind::kCreate:
+      out << "create";
+      break;
+    case Command::Kind::kInit:
+      out << "init " << c.unum << " " << c.team;
+      break;
+    case Command::Kind::kBeam:
+      out << "beam " << c.vec.x() << " " << c.vec.y() << " " << c.vec.z();
+      break;
+    case Command::Kind::kSay:
+      out << "say";
+      break;
+    case Command::Kind::kKick:
+      out << "kick " << c.angle << " " << c.power;
+      break;
+    case Command::Kind::kDrive:
+      out << "drive " << c.vec.x() << " " << c.vec.y() << " " << c.vec.z();
+      break;
   }
   return out.str();
 }

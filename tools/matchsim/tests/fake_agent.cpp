@@ -40,7 +40,8 @@ bool ReadAll(int fd, char* data, size_t size) {
 bool Receive(std::string* body) {
   unsigned char header[4];
   if (!ReadAll(3, reinterpret_cast<char*>(header), 4)) return false;
-  const unsigned n = (unsigned{header[0]} << 24) | (unsigned{header[1]} << 16) | (unsigned{header[2]} << 8) | header[3];
+  const unsigned n =
+      (unsigned{header[0]} << 24) | (unsigned{header[1]} << 16) | (unsigned{header[2]} << 8) | header[3];
   body->resize(n);
   return n == 0 || ReadAll(3, &(*body)[0], n);
 }
@@ -69,7 +70,8 @@ bool Percept(const std::string& msg, const std::string& key, Vec* offset) {
   if (std::sscanf(msg.c_str() + at + key.size(), "%f %f %f", &d, &theta, &phi) != 3) return false;
   const double t = theta * M_PI / 180.0;
   const double p = phi * M_PI / 180.0;
-  *offset = Vec{static_cast<float>(d * std::cos(p) * std::cos(t)), static_cast<float>(d * std::cos(p) * std::sin(t))};
+  *offset = Vec{static_cast<float>(d * std::cos(p) * std::cos(t)),
+                static_cast<float>(d * std::cos(p) * std::sin(t))};
   return true;
 }
 
@@ -124,7 +126,8 @@ class Player {
     // Chase only if no team mate is closer to the ball.
     for (int id = 1; id <= 11; ++id) {
       Vec mate;
-      if (id == mUnum || !Percept(msg, "(Player (team " + mTeam + ") (id " + std::to_string(id) + ") (pol ", &mate)) {
+      if (id == mUnum ||
+          !Percept(msg, "(Player (team " + mTeam + ") (id " + std::to_string(id) + ") (pol ", &mate)) {
         continue;
       }
       if (std::hypot(me.x + mate.x - ball.x, me.y + mate.y - ball.y) < myDistance) {
@@ -179,8 +182,10 @@ int main(int argc, char** argv) {
   std::string team = "Vantrel";
   int unum = 0;
   for (int i = 1; i + 1 < argc; ++i) {
-    if (std::strcmp(argv[i], "--teamname") == 0) team = argv[++i];
-    else if (std::strcmp(argv[i], "--unum") == 0) unum = std::atoi(argv[++i]);
+    if (std::strcmp(argv[i], "--teamname") == 0)
+      team = argv[++i];
+    else if (std::strcmp(argv[i], "--unum") == 0)
+      unum = std::atoi(argv[++i]);
   }
   std::printf("fake agent %s %d\n", team.c_str(), unum);
   ListDescriptors();
@@ -189,10 +194,13 @@ int main(int argc, char** argv) {
 
   std::string setting;
   const std::string own = "FAKE_AGENT_" + team + "_" + std::to_string(unum);
-  if (const char* v = std::getenv(own.c_str())) setting = v;
-  else if (const char* v = std::getenv("FAKE_AGENT")) setting = v;
+  if (const char* v = std::getenv(own.c_str()))
+    setting = v;
+  else if (const char* v = std::getenv("FAKE_AGENT"))
+    setting = v;
   std::string mode = setting.substr(0, setting.find('@'));
-  const int from = setting.find('@') != std::string::npos ? std::atoi(setting.c_str() + setting.find('@') + 1) : 10;
+  const int from =
+      setting.find('@') != std::string::npos ? std::atoi(setting.c_str() + setting.find('@') + 1) : 10;
   if (mode.empty()) mode = "play";
 
   Player player(team, unum);

@@ -33,7 +33,8 @@ std::string TempDir() {
 }
 
 void ClearFakeSettings() {
-  for (const char* name : {"FAKE_AGENT", "FAKE_AGENT_Kordane_2", "FAKE_AGENT_Vantrel_1", "FAKE_AGENT_Vantrel_2"}) {
+  for (const char* name :
+       {"FAKE_AGENT", "FAKE_AGENT_Kordane_2", "FAKE_AGENT_Vantrel_1", "FAKE_AGENT_Vantrel_2"}) {
     unsetenv(name);
   }
 }
@@ -87,7 +88,8 @@ class BodyWatcher : public MatchObserver {
   BodyWatcher(Side side, int unum) : mSide(side), mUnum(unum) {}
   void OnCycle(const MatchView& view) override {
     for (const Body& body : view.world.bodies()) {
-      if (body.side == mSide && body.unum == mUnum) samples.push_back(Sample{view.referee.cycle(), body.pos, body.drive});
+      if (body.side == mSide && body.unum == mUnum)
+        samples.push_back(Sample{view.referee.cycle(), body.pos, body.drive});
     }
   }
   const Sample* At(int cycle) const {
@@ -159,7 +161,8 @@ TEST_F(MatchTest, MisbehavingAgentIsOutItsBodyStandsStillAndTheMatchGoesOn) {
     EXPECT_EQ(crash.unum, 2);
     EXPECT_EQ(crash.cycle, 39);  // the 40th sensation goes out at cycle 39
     EXPECT_EQ(crash.reason, reason);
-    EXPECT_EQ(diagnostics, "matchsim: Kordane 2 out at cycle 39: " + std::string(reason) + "; its body stands still\n");
+    EXPECT_EQ(diagnostics,
+              "matchsim: Kordane 2 out at cycle 39: " + std::string(reason) + "; its body stands still\n");
     // Halted in the turn of cycle 39, it stays where the next step left it
     // (until someone runs into it).
     const BodyWatcher::Sample* first = watcher.At(40);
@@ -180,7 +183,8 @@ TEST_F(MatchTest, AgentSendingWhatNobodyUnderstandsIsToldButPlaysOn) {
   EXPECT_TRUE(result.crashes.empty());
   std::string expected;
   for (int cycle = 9; cycle < 14; ++cycle) {
-    const std::string prefix = "matchsim: Vantrel 1 at cycle " + std::to_string(cycle) + ": cannot understand ";
+    const std::string prefix =
+        "matchsim: Vantrel 1 at cycle " + std::to_string(cycle) + ": cannot understand ";
     expected += prefix + "\"A(fly away)\": unknown command fly\n";
     expected += prefix + "\"xyz\": not a command: expected A(...)\n";
   }
@@ -273,8 +277,8 @@ class ProgramTest : public ::testing::Test {
     return pid;
   }
   std::vector<std::string> FakeMatch(int cycles) {
-    return {"--players", "2", "--cycles", std::to_string(cycles), "--left-agent", FAKE_AGENT, "--right-agent",
-            FAKE_AGENT};
+    return {"--players",    "2",        "--cycles",      std::to_string(cycles),
+            "--left-agent", FAKE_AGENT, "--right-agent", FAKE_AGENT};
   }
   std::string Out() const { return ReadFile(dir + "/stdout"); }
   std::string Err() const { return ReadFile(dir + "/stderr"); }
@@ -284,8 +288,8 @@ class ProgramTest : public ::testing::Test {
 
 TEST_F(ProgramTest, PlaysAndReportsTheSameMatchTwiceByteForByte) {
   std::vector<std::string> args = FakeMatch(300);
-  for (const char* a : {"--quiet", "--json", "--noise", "0.3", "--seed", "42", "--replay", "replay.jsonl", "--svg",
-                        "match.svg"}) {
+  for (const char* a : {"--quiet", "--json", "--noise", "0.3", "--seed", "42", "--replay", "replay.jsonl",
+                        "--svg", "match.svg"}) {
     args.push_back(a);
   }
   std::string outs[2], replays[2], pictures[2];
@@ -320,7 +324,8 @@ TEST_F(ProgramTest, PlaysAndReportsTheSameMatchTwiceByteForByte) {
   while (std::getline(replay, line)) replayLines.push_back(line);
   ASSERT_EQ(replayLines.size(), 303u);
   EXPECT_EQ(replayLines[0].rfind("{\"replay\":\"matchsim\",\"field\":[105,68],", 0), 0u);
-  EXPECT_EQ(replayLines[1].rfind("{\"cycle\":0,\"time\":0,\"mode\":\"BeforeKickOff\",\"score\":[0,0],", 0), 0u);
+  EXPECT_EQ(replayLines[1].rfind("{\"cycle\":0,\"time\":0,\"mode\":\"BeforeKickOff\",\"score\":[0,0],", 0),
+            0u);
   EXPECT_EQ(replayLines[301].rfind("{\"cycle\":300,\"time\":30,\"mode\":\"GameOver\",", 0), 0u);
   EXPECT_EQ(replayLines[302], "{\"result\":" + json + "}");
 
@@ -341,7 +346,8 @@ TEST_F(ProgramTest, WritesOneLogPerAgentAndTheProgress) {
   }
   // Not on a terminal: a progress line every 500 cycles and at the end.
   const std::string err = Err();
-  EXPECT_EQ(err.rfind("matchsim: 2 against 2, agent logs in logs/\ncycle 100/100  GameOver  Vantrel ", 0), 0u) << err;
+  EXPECT_EQ(err.rfind("matchsim: 2 against 2, agent logs in logs/\ncycle 100/100  GameOver  Vantrel ", 0), 0u)
+      << err;
 }
 
 TEST_F(ProgramTest, DefaultLogFolderIsFreshEachTime) {
@@ -384,11 +390,15 @@ TEST_F(ProgramTest, AgentsDieWithAKilledSimulator) {
 
 TEST_F(ProgramTest, BadCommandLineIsRefusedAndHelpShowsTheUsage) {
   EXPECT_EQ(Run({"--players", "12"}), 2);
-  EXPECT_EQ(Err(), "matchsim: --players takes a number from 1 to 11, not \"12\"\n(matchsim --help lists the options)\n");
+  EXPECT_EQ(
+      Err(),
+      "matchsim: --players takes a number from 1 to 11, not \"12\"\n(matchsim --help lists the options)\n");
   EXPECT_EQ(Run({"--help"}), 0);
   EXPECT_EQ(Out().rfind("usage: matchsim [options]\n", 0), 0u);
   EXPECT_EQ(Run({"--left-agent", "/nonexistent/agent", "--quiet"}), 1);
-  EXPECT_EQ(Err().rfind("matchsim: cannot run the agent /nonexistent/agent: No such file or directory", 0), 0u) << Err();
+  EXPECT_EQ(Err().rfind("matchsim: cannot run the agent /nonexistent/agent: No such file or directory", 0),
+            0u)
+      << Err();
 }
 
 }  // namespace

@@ -37,10 +37,20 @@ TEST(OptionsTest, DefaultsPlayAFullMatchOfElevenAgainstEleven) {
 TEST(OptionsTest, EveryOptionIsRead) {
   Options o;
   std::string error;
-  ASSERT_TRUE(Parse({"--players", "3", "--left", "Ours", "--right", "Theirs-2", "--left-agent", "/a", "--right-agent",
-                     "/b", "--cycles", "600", "--seed", "18446744073709551615", "--noise", "0.5", "--mypos",
-                     "--timeout", "0.25", "--logs", "here", "--quiet", "--json", "--replay", "r.jsonl", "--svg",
-                     "m.svg", "--help"},
+  ASSERT_TRUE(Parse({"--players",     "3",
+                     "--left",        "Ours",
+                     "--right",       "Theirs-2",
+                     "--left-agent",  "/a",
+                     "--right-agent", "/b",
+                     "--cycles",      "600",
+                     "--seed",        "18446744073709551615",
+                     "--noise",       "0.5",
+                     "--mypos",       "--timeout",
+                     "0.25",          "--logs",
+                     "here",          "--quiet",
+                     "--json",        "--replay",
+                     "r.jsonl",       "--svg",
+                     "m.svg",         "--help"},
                     &o, &error))
       << error;
   EXPECT_EQ(o.match.playersPerTeam, 3);
@@ -82,9 +92,10 @@ TEST(OptionsTest, BadCommandLinesAreRefusedWithTheReason) {
 TEST(OptionsTest, UsageNamesEveryOption) {
   const std::string usage = UsageText();
   EXPECT_EQ(usage.rfind("usage: matchsim [options]\n", 0), 0u);
-  for (const char* option : {"--players N", "--left NAME", "--right NAME", "--left-agent PATH", "--right-agent PATH",
-                             "--cycles N", "--seed N", "--noise SIGMA", "--mypos", "--timeout SECONDS", "--logs DIR",
-                             "--quiet", "--json", "--replay FILE", "--svg FILE", "--help"}) {
+  for (const char* option :
+       {"--players N", "--left NAME", "--right NAME", "--left-agent PATH", "--right-agent PATH", "--cycles N",
+        "--seed N", "--noise SIGMA", "--mypos", "--timeout SECONDS", "--logs DIR", "--quiet", "--json",
+        "--replay FILE", "--svg FILE", "--help"}) {
     EXPECT_NE(usage.find(std::string("  ") + option + " "), std::string::npos) << option;
   }
 }

@@ -17,9 +17,9 @@ TEST(PolarTest, AnglesAreMeasuredFromXTowardsYAndUpFromTheGround) {
     double distance, theta, phi;
   };
   const Case cases[] = {
-      {Vector3f(1, 0, 0), 1, 0, 0},          {Vector3f(0, 2, 0), 2, 90, 0},
-      {Vector3f(0, -2, 0), 2, -90, 0},       {Vector3f(-1, -1, 0), std::sqrt(2.0), -135, 0},
-      {Vector3f(0, 0, 1), 1, 0, 90},         {Vector3f(3, 0, -3), std::sqrt(18.0), 0, -45},
+      {Vector3f(1, 0, 0), 1, 0, 0},    {Vector3f(0, 2, 0), 2, 90, 0},
+      {Vector3f(0, -2, 0), 2, -90, 0}, {Vector3f(-1, -1, 0), std::sqrt(2.0), -135, 0},
+      {Vector3f(0, 0, 1), 1, 0, 90},   {Vector3f(3, 0, -3), std::sqrt(18.0), 0, -45},
       {Vector3f(0, 0, 0), 0, 0, 0},
   };
   for (const Case& c : cases) {
@@ -51,7 +51,8 @@ class SensationTest : public ::testing::Test {
     EXPECT_NE(at, std::string::npos) << key;
     Polar p{0, 0, 0};
     if (at != std::string::npos) {
-      const int read = std::sscanf(text.c_str() + at + key.size(), " (pol %lf %lf %lf)", &p.distance, &p.theta, &p.phi);
+      const int read =
+          std::sscanf(text.c_str() + at + key.size(), " (pol %lf %lf %lf)", &p.distance, &p.theta, &p.phi);
       EXPECT_EQ(read, 3) << key;
     }
     return p;
@@ -61,8 +62,8 @@ class SensationTest : public ::testing::Test {
   static Vector3f Direction(const Polar& p) {
     const double a = tesk::gDegToRad(90.0 - static_cast<float>(p.phi));
     const double t = tesk::gDegToRad(static_cast<float>(p.theta));
-    return Vector3f(static_cast<float>(tesk::gSin(a) * tesk::gCos(t)), static_cast<float>(tesk::gSin(a) * tesk::gSin(t)),
-                    static_cast<float>(tesk::gCos(a)));
+    return Vector3f(static_cast<float>(tesk::gSin(a) * tesk::gCos(t)),
+                    static_cast<float>(tesk::gSin(a) * tesk::gSin(t)), static_cast<float>(tesk::gCos(a)));
   }
 
   // The agent's own position in its team frame, averaged over the four
@@ -93,10 +94,11 @@ class SensationTest : public ::testing::Test {
 TEST_F(SensationTest, AgentWithoutABodyGetsTheGameStateWithTheSizesAlone) {
   Viewer viewer;
   viewer.sendSizes = true;
-  EXPECT_EQ(Write(world, viewer),
-            "S(GameState (time 0) (playmode BeforeKickOff) (FieldLength 105) (FieldWidth 68) (FieldHeigth 20)"
-            " (GoalWidth 7.32) (GoalDepth 2) (GoalHeight 2.44) (BorderSize 4) (AgentRadius 0.22) (AgentMass 75)"
-            " (AgentMaxSpeed 3) (BallRadius 0.111) (BallMass 0.4))");
+  EXPECT_EQ(
+      Write(world, viewer),
+      "S(GameState (time 0) (playmode BeforeKickOff) (FieldLength 105) (FieldWidth 68) (FieldHeigth 20)"
+      " (GoalWidth 7.32) (GoalDepth 2) (GoalHeight 2.44) (BorderSize 4) (AgentRadius 0.22) (AgentMass 75)"
+      " (AgentMaxSpeed 3) (BallRadius 0.111) (BallMass 0.4))");
 }
 
 TEST_F(SensationTest, AgentWithABodySeesEverythingButItself) {
@@ -107,10 +109,13 @@ TEST_F(SensationTest, AgentWithABodySeesEverythingButItself) {
   Viewer viewer;
   viewer.body = me;
   const std::string text = Write(world, viewer);
-  EXPECT_EQ(text.rfind("S(GameState (time 2) (playmode KickOff_Left) (unum 9) (team right))(Vision (Flag1_l (pol ", 0),
-            0u)
+  EXPECT_EQ(
+      text.rfind("S(GameState (time 2) (playmode KickOff_Left) (unum 9) (team right))(Vision (Flag1_l (pol ",
+                 0),
+      0u)
       << text;
-  for (const char* name : {"Flag2_l", "Flag1_r", "Flag2_r", "Goal1_l", "Goal2_l", "Goal1_r", "Goal2_r", "Ball"}) {
+  for (const char* name :
+       {"Flag2_l", "Flag1_r", "Flag2_r", "Goal1_l", "Goal2_l", "Goal1_r", "Goal2_r", "Ball"}) {
     EXPECT_NE(text.find(std::string("(") + name + " (pol "), std::string::npos) << name;
   }
   EXPECT_NE(text.find("(Player (team Vantrel) (id 9) (pol "), std::string::npos);
@@ -142,7 +147,9 @@ TEST_F(SensationTest, AgentLocalisingFromTheFlagsFindsItselfOnEitherSide) {
     Side side;
     float x, y;
   };
-  const Case cases[] = {{Side::kLeft, -10.0f, 5.0f}, {Side::kRight, 20.0f, -7.0f}, {Side::kRight, -40.0f, 30.0f},
+  const Case cases[] = {{Side::kLeft, -10.0f, 5.0f},
+                        {Side::kRight, 20.0f, -7.0f},
+                        {Side::kRight, -40.0f, 30.0f},
                         {Side::kLeft, 51.0f, -33.0f}};
   for (const Case& c : cases) {
     World here;

@@ -163,7 +163,8 @@ TEST_F(RefereeTest, BallBesideThePostIsNoGoal) {
   // Attackers last: back to the defenders at their goal area; defenders
   // last: a kick-in for the attackers from the corner.
   const Case cases[] = {
-      {Side::kLeft, PlayMode::kKickInRight, kFieldLength / 2.0f - kGoalAreaSize, kGoalWidth / 2.0f + kGoalAreaSize},
+      {Side::kLeft, PlayMode::kKickInRight, kFieldLength / 2.0f - kGoalAreaSize,
+       kGoalWidth / 2.0f + kGoalAreaSize},
       {Side::kRight, PlayMode::kKickInLeft, kFieldLength / 2.0f, kFieldWidth / 2.0f},
   };
   for (const Case& c : cases) {

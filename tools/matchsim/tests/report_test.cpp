@@ -24,15 +24,18 @@ TEST(ReportTest, SummaryLineHoldsScoreCyclesKicksAndCrashes) {
   EXPECT_EQ(SummaryLine(r), "Vantrel 2 : 1 Kordane after 3000 cycles (300 s); kicks 40 : 35; crashed 1");
   r.interrupted = true;
   r.cycles = 1234;
-  EXPECT_EQ(SummaryLine(r), "interrupted: Vantrel 2 : 1 Kordane after 1234 cycles (123.4 s); kicks 40 : 35; crashed 1");
+  EXPECT_EQ(SummaryLine(r),
+            "interrupted: Vantrel 2 : 1 Kordane after 1234 cycles (123.4 s); kicks 40 : 35; crashed 1");
 }
 
 TEST(ReportTest, ResultJsonHoldsEverythingOnOneLine) {
   EXPECT_EQ(ResultJson(SampleResult()),
             "{\"teams\":[\"Vantrel\",\"Kordane\"],\"score\":[2,1],\"cycles\":3000,\"kicks\":[40,35],"
             "\"goals\":[{\"cycle\":345,\"side\":\"left\"},{\"cycle\":1200,\"side\":\"right\"},"
-            "{\"cycle\":2999,\"side\":\"left\"}],\"crashed\":1,\"crashes\":[{\"team\":\"Kordane\",\"side\":\"right\","
-            "\"unum\":4,\"cycle\":12,\"reason\":\"gave no \\\"D\\\" within 5 s\"}],\"seed\":7,\"interrupted\":false}");
+            "{\"cycle\":2999,\"side\":\"left\"}],\"crashed\":1,\"crashes\":[{\"team\":\"Kordane\",\"side\":"
+            "\"right\","
+            "\"unum\":4,\"cycle\":12,\"reason\":\"gave no \\\"D\\\" within 5 "
+            "s\"}],\"seed\":7,\"interrupted\":false}");
 }
 
 TEST(ReportTest, JsonStringsEscapeQuotesBackslashesAndControls) {

@@ -14,8 +14,8 @@ struct Outcome {
 };
 
 Outcome RunMatch(const std::string& args) {
-  const std::string command = std::string("'") + MATCHSIM + "' --left-agent '" + STRIKEL + "' --right-agent '" +
-                              STRIKEL + "' " + args + " 2>/dev/null";
+  const std::string command = std::string("'") + MATCHSIM + "' --left-agent '" + STRIKEL +
+                              "' --right-agent '" + STRIKEL + "' " + args + " 2>/dev/null";
   Outcome outcome{-1, ""};
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return outcome;

@@ -126,7 +126,8 @@ TEST_F(WorldTest, PlayersMeetingHeadOnDoNotOverlapAndSlidePastEachOther) {
   for (int i = 0; i < 40; ++i) {
     world.Step(false);
     const Vector3f gap = world.body(b).pos - world.body(a).pos;
-    ASSERT_GE(tesk::gSqrt(gap.x() * gap.x() + gap.y() * gap.y()), 2.0f * kAgentRadius - 1e-3f) << "cycle " << i;
+    ASSERT_GE(tesk::gSqrt(gap.x() * gap.x() + gap.y() * gap.y()), 2.0f * kAgentRadius - 1e-3f)
+        << "cycle " << i;
   }
   EXPECT_GT(world.body(a).pos.x(), 2.0f);
   EXPECT_LT(world.body(b).pos.x(), -2.0f);

@@ -2,10 +2,9 @@
 #ifndef KELVANE_CORE_H_
 #define KELVANE_CORE_H_
 
-#include <string>
-
 #include <boost/enable_shared_from_this.hpp>
 #include <boost/shared_ptr.hpp>
+#include <string>
 
 #include "kelvane/class.h"
 #include "kelvane/leaf.h"

@@ -2,9 +2,8 @@
 #ifndef KELVANE_KELVANE_H_
 #define KELVANE_KELVANE_H_
 
-#include <string>
-
 #include <boost/shared_ptr.hpp>
+#include <string>
 
 #include "kelvane/class.h"
 #include "kelvane/core.h"

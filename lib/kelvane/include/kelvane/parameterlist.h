@@ -142,7 +142,8 @@ class ParameterStore {
   /// elements behind the last one, valid until the store is changed. The
   /// elements written there count once Commit says how many there are.
   Parameter* Reserve(uint32_t count) {
-    if (mElements.size() < static_cast<size_t>(mSize) + count) mElements.resize(static_cast<size_t>(mSize) + count);
+    if (mElements.size() < static_cast<size_t>(mSize) + count)
+      mElements.resize(static_cast<size_t>(mSize) + count);
     return mElements.data() + mSize;
   }
   /// Adds `count` elements written since Reserve (at most as many as reserved).

@@ -17,9 +17,8 @@
 #ifndef KELVANE_SCRIPTSERVER_H_
 #define KELVANE_SCRIPTSERVER_H_
 
-#include <string>
-
 #include <boost/weak_ptr.hpp>
+#include <string>
 
 namespace kelvane {
 

@@ -2,9 +2,8 @@
 #ifndef MORAQ_BASEPARSER_H_
 #define MORAQ_BASEPARSER_H_
 
-#include <string>
-
 #include <boost/shared_ptr.hpp>
+#include <string>
 
 #include "kelvane/leaf.h"
 #include "moraq/predicate.h"
