@@ -160,10 +160,10 @@ TEST_P(Arrival, HandsOutEachWholeMessageOncePerCall) {
 INSTANTIATE_TEST_SUITE_P(Reader, Arrival,
                          testing::Combine(testing::Values(Channel::kPipe, Channel::kSocketPair),
                                           testing::ValuesIn(ArrivalCases())),
-                         [](const testing::TestParamInfo<Arrival::ParamType>& info) {
-                           return std::string(std::get<0>(info.param) == Channel::kPipe ? "Pipe"
+                         [](const testing::TestParamInfo<Arrival::ParamType>& test) {
+                           return std::string(std::get<0>(test.param) == Channel::kPipe ? "Pipe"
                                                                                         : "SocketPair") +
-                                  std::get<1>(info.param).name;
+                                  std::get<1>(test.param).name;
                          });
 
 struct OversizeCase {
@@ -192,8 +192,8 @@ INSTANTIATE_TEST_SUITE_P(Reader, Oversize,
                                          OversizeCase{"ZeroSizeBuffer", 0, 1},
                                          OversizeCase{"LongestLength", 64, UINT32_MAX},
                                          OversizeCase{"BeyondIntRange", UINT_MAX, 0x80000000u}),
-                         [](const testing::TestParamInfo<OversizeCase>& info) {
-                           return std::string(info.param.name);
+                         [](const testing::TestParamInfo<OversizeCase>& test) {
+                           return std::string(test.param.name);
                          });
 
 TEST(Reader, OversizeBodyAlreadyReceivedIsNotCopied) {

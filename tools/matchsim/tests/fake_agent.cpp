@@ -194,10 +194,11 @@ int main(int argc, char** argv) {
 
   std::string setting;
   const std::string own = "FAKE_AGENT_" + team + "_" + std::to_string(unum);
-  if (const char* v = std::getenv(own.c_str()))
-    setting = v;
-  else if (const char* v = std::getenv("FAKE_AGENT"))
-    setting = v;
+  if (const char* forOne = std::getenv(own.c_str())) {
+    setting = forOne;
+  } else if (const char* forAll = std::getenv("FAKE_AGENT")) {
+    setting = forAll;
+  }
   std::string mode = setting.substr(0, setting.find('@'));
   const int from =
       setting.find('@') != std::string::npos ? std::atoi(setting.c_str() + setting.find('@') + 1) : 10;

@@ -371,18 +371,18 @@ TEST_F(ProgramTest, CtrlCAndSigtermEndTheMatchAndEveryAgent) {
 
 TEST_F(ProgramTest, AgentsDieWithAKilledSimulator) {
   ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-  const pid_t pid = StartLongMatch();
-  kill(pid, SIGKILL);
-  EXPECT_EQ(Wait(pid), 128 + SIGKILL);
+  const pid_t simulator = StartLongMatch();
+  kill(simulator, SIGKILL);
+  EXPECT_EQ(Wait(simulator), 128 + SIGKILL);
   // The four agents were handed to this process; they must end by themselves.
   int ended = 0;
   bool none = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (!none && std::chrono::steady_clock::now() < deadline) {
-    const pid_t pid = waitpid(-1, nullptr, WNOHANG);
-    none = pid < 0 && errno == ECHILD;
-    if (pid > 0) ++ended;
-    if (pid == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const pid_t agent = waitpid(-1, nullptr, WNOHANG);
+    none = agent < 0 && errno == ECHILD;
+    if (agent > 0) ++ended;
+    if (agent == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_TRUE(none);
   EXPECT_GE(ended, 4);
