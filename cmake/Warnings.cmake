@@ -4,7 +4,8 @@
 # an error; the builds that CI runs set it.
 option(STRIKEL_WERROR "Treat compiler warnings as errors" OFF)
 
-set(STRIKEL_WARNING_FLAGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual)
+set(STRIKEL_WARNING_FLAGS -Wall -Wextra -Wpedantic -Wshadow
+  "$<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor;-Woverloaded-virtual>")
 
 # Adds the warning flags to every compiled target defined in `dir` and the
 # directories below it.
