@@ -30,6 +30,8 @@ CommServer::CommServer(int readFd, int writeFd)
   mBufferSize = kInitialBufferSize;
   mBuffer = new char[mBufferSize];
   mBuffer[0] = '\0';
+  // Room for a turn's frames, so that sending allocates nothing.
+  mOutput.reserve(kInitialBufferSize);
 }
 
 CommServer::~CommServer() {
@@ -77,29 +79,27 @@ bool CommServer::SelectInput() {
 
 void CommServer::PutOutput(const char* text) {
   const size_t length = std::strlen(text);
-  // Frame: 4 bytes of length, the text, and its terminator while assembling.
+  // The longest text is the one that has always fit a frame assembled in
+  // the message buffer: 4 bytes of length, the text and a terminator.
   if (length + kPrefixSize + 1 > mBufferSize) {
     GetLog()->Error() << "ERROR: (CommServer) output of " << length << " bytes does not fit the "
                       << mBufferSize << "-byte buffer, not sent\n";
     return;
   }
-  std::memcpy(mBuffer + kPrefixSize, text, length + 1);
   const uint32_t prefix = htonl(static_cast<uint32_t>(length));
-  std::memcpy(mBuffer, &prefix, kPrefixSize);
-
-  if (mHoldOutput) {
-    mHeld.append(mBuffer, length + kPrefixSize);
-    return;
+  mOutput.append(reinterpret_cast<const char*>(&prefix), kPrefixSize);
+  mOutput.append(text, length);
+  if (!mHoldOutput) {
+    Flush();
   }
-  Write(mBuffer, length + kPrefixSize);
 }
 
 void CommServer::Flush() {
-  if (mHeld.empty()) {
+  if (mOutput.empty()) {
     return;
   }
-  Write(mHeld.data(), mHeld.size());
-  mHeld.clear();  // keeps the capacity for the next turn
+  Write(mOutput.data(), mOutput.size());
+  mOutput.clear();  // keeps the capacity for the next turn
 }
 
 void CommServer::Write(const char* data, size_t size) {

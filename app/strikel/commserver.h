@@ -25,10 +25,12 @@ class CommServer : public kelvane::Leaf {
   /// the link has failed (false, with a debug line saying why).
   bool GetInput();
   /// The last message, NUL-terminated. Valid until the next GetInput or
-  /// PutOutput, which assembles its frame in the same buffer.
+  /// PutOutput.
   const char* GetMsg() const { return mBuffer; }
-  /// Sends `text` as one frame. A text longer than the buffer can frame is not
-  /// sent (error line); a failed write is reported on the error log.
+  /// Sends `text` as one frame: appends it to the output buffer and, unless
+  /// output is held, writes the buffer at once (one write per frame). A text
+  /// longer than mBufferSize - 5 bytes is not sent (error line); a failed
+  /// write is reported on the error log.
   void PutOutput(const char* text);
   /// The same for the characters of `text` up to its first NUL.
   void PutOutput(const std::string& text);
@@ -36,14 +38,15 @@ class CommServer : public kelvane::Leaf {
   /// the wait fails or is interrupted.
   bool SelectInput();
 
-  /// With `hold`, PutOutput still assembles each frame in the buffer but
-  /// keeps it, and Flush sends all kept frames, unchanged and in order, with
-  /// one write: the run loop sends the replies to one message together, so
-  /// the simulator is woken once per turn rather than once per frame.
+  /// With `hold`, PutOutput only appends each frame to the output buffer,
+  /// and Flush sends all of them, unchanged and in order, with one write:
+  /// the replies to one message leave together, so the simulator is woken
+  /// once per turn rather than once per frame. Frames still held when the
+  /// hold ends leave with the next frame sent or the next Flush.
   void HoldOutput(bool hold) { mHoldOutput = hold; }
-  /// Sends the frames kept since the last Flush; nothing when there are
-  /// none. GetInput flushes before it reads, so nothing is kept while the
-  /// agent waits.
+  /// Sends the frames in the output buffer; nothing when there are none.
+  /// GetInput flushes before it reads, so nothing is kept while the agent
+  /// waits.
   void Flush();
 
  private:
@@ -52,11 +55,11 @@ class CommServer : public kelvane::Leaf {
 
   int mReadFd;
   int mWriteFd;
-  char* mBuffer;
+  char* mBuffer;  // the last message received
   unsigned int mBufferSize;
   quorvin::ReadBuffFD mReader;
   bool mHoldOutput = false;
-  std::string mHeld;  // frames kept while output is held
+  std::string mOutput;  // frames not yet written
 };
 
 #endif  // STRIKEL_COMMSERVER_H_

@@ -86,6 +86,18 @@ TEST_F(CommServerTest, HeldFramesLeaveUnchangedOnFlushOrBeforeTheNextRead) {
   EXPECT_EQ(RawOutput(), std::string("\0\0\0\1I", 5));
 }
 
+// Frames still held when the hold ends go out, in order, with the next one.
+TEST_F(CommServerTest, FramesHeldWhenTheHoldEndsLeaveBeforeTheNext) {
+  comm_->HoldOutput(true);
+  comm_->PutOutput("A(kick 30 100)");
+  comm_->HoldOutput(false);
+  EXPECT_EQ(RawOutput(), "");
+  comm_->PutOutput("D");
+  EXPECT_EQ(RawOutput(), std::string("\0\0\0\x0e"
+                                     "A(kick 30 100)\0\0\0\1D",
+                                     18 + 5));
+}
+
 TEST_F(CommServerTest, StringOutputStopsAtTheFirstNul) {
   comm_->PutOutput(std::string("ab\0cd", 5));
   EXPECT_EQ(RawOutput(), std::string("\0\0\0\2ab", 6));
@@ -159,11 +171,15 @@ TEST_F(CommServerTest, SignalDuringTheWaitEndsTheLink) {
   EXPECT_EQ(Log(), "CommServer::GetInput select returned false\n");
 }
 
-TEST_F(CommServerTest, ReplyOverwritesTheReceivedMessage) {
+// Frames are assembled apart from the received message, which a reply,
+// even the longest, leaves as it was.
+TEST_F(CommServerTest, ReplyLeavesTheReceivedMessageInPlace) {
   WriteMessage(in_.write, "Sabcdefgh");
   ASSERT_TRUE(comm_->GetInput());
   comm_->PutOutput("D");
-  EXPECT_STRNE(comm_->GetMsg(), "Sabcdefgh");
+  comm_->PutOutput(std::string(8187, 'x'));
+  EXPECT_STREQ(comm_->GetMsg(), "Sabcdefgh");
+  EXPECT_EQ(RawOutput(), std::string("\0\0\0\1D\0\0\x1f\xfb", 9) + std::string(8187, 'x'));
 }
 
 TEST_F(CommServerTest, FrameInterruptedBySignalStillLeavesWhole) {
