@@ -2,11 +2,18 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pthread.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -182,23 +189,91 @@ TEST_F(CommServerTest, ReplyLeavesTheReceivedMessageInPlace) {
   EXPECT_EQ(RawOutput(), std::string("\0\0\0\1D\0\0\x1f\xfb", 9) + std::string(8187, 'x'));
 }
 
+std::atomic<int> gSignals{0};
+
+void CountSignal(int) { gSignals.fetch_add(1); }
+
+// True while thread `tid` of this process is blocked in write(fd, _, count).
+bool BlockedInWrite(pid_t tid, int fd, size_t count) {
+  std::ifstream file("/proc/self/task/" + std::to_string(tid) + "/syscall");
+  std::string line;
+  std::getline(file, line);
+  long number = -1;
+  unsigned long args[3] = {};
+  return std::sscanf(line.c_str(), "%ld 0x%lx 0x%lx 0x%lx", &number, &args[0], &args[1], &args[2]) == 4 &&
+         number == SYS_write && args[0] == static_cast<unsigned long>(fd) && args[2] == count;
+}
+
+// Bytes waiting in a pipe.
+int Pending(int fd) {
+  int n = 0;
+  return ioctl(fd, FIONREAD, &n) == 0 ? n : -1;
+}
+
+// Asks `done` every millisecond, for ten seconds at most: a link that breaks
+// must fail the test, not hang it.
+template <class Done>
+bool WaitFor(Done done) {
+  for (int i = 0; i < 10000; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+// A signal ends a blocked write early: with -1 (EINTR) when nothing went
+// out, with a short count when part did. The handler is installed without
+// SA_RESTART, so the kernel does not restart the write itself, and the pipe
+// is kept full so that the write blocks. The link must continue the write
+// both times until the frame has left whole.
 TEST_F(CommServerTest, FrameInterruptedBySignalStillLeavesWhole) {
-  // A small pipe and a slow reader: the write blocks, a signal cuts it short,
-  // and the link must send the rest.
-  ASSERT_GE(fcntl(out_.write, F_SETPIPE_SZ, 4096), 0);
+  const int capacity = fcntl(out_.write, F_SETPIPE_SZ, 4096);
+  const size_t frame = 8000 + 4;
+  ASSERT_GT(capacity, 0);
+  ASSERT_LT(static_cast<size_t>(capacity), frame) << "the frame must not fit the pipe";
+  const std::string filler(static_cast<size_t>(capacity), 'f');
+  ASSERT_EQ(write(out_.write, filler.data(), filler.size()), capacity);
+
   struct sigaction action {};
-  action.sa_handler = IgnoreAlarm;
+  action.sa_handler = CountSignal;
   struct sigaction old {};
-  sigaction(SIGALRM, &action, &old);
-  itimerval timer{};
-  timer.it_value.tv_usec = 20000;
-  setitimer(ITIMER_REAL, &timer, nullptr);
+  ASSERT_EQ(sigaction(SIGUSR1, &action, &old), 0);
+  gSignals = 0;
+  const pid_t writer = static_cast<pid_t>(syscall(SYS_gettid));
+  const pthread_t writerThread = pthread_self();
+  const int fd = out_.write;
 
   std::string received;
+  std::string failed;  // the first step that did not happen
   std::thread reader([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    char chunk[4096];
-    while (received.size() < 8000 + 4) {
+    auto step = [&](const char* what, auto done) {
+      if (failed.empty() && !WaitFor(done)) failed = what;
+      return failed.empty();
+    };
+    auto interrupt = [&](int count) {
+      pthread_kill(writerThread, SIGUSR1);
+      return step("the signal was not handled", [&] { return gSignals == count; });
+    };
+    char chunk[8192];
+    // Nothing can go out yet: interrupted, the write returns EINTR.
+    if (step("the write did not block on the full pipe", [&] { return BlockedInWrite(writer, fd, frame); }) &&
+        interrupt(1) &&
+        step("the interrupted write was not made again", [&] { return BlockedInWrite(writer, fd, frame); })) {
+      // Room for part of the frame: interrupted, the write returns short.
+      const ssize_t n = read(out_.read, chunk, filler.size());
+      if (n > 0) received.append(chunk, static_cast<size_t>(n));
+      int partial = 0;
+      if (step("part of the frame did not go out",
+               [&] { return BlockedInWrite(writer, fd, frame) && (partial = Pending(out_.read)) > 0; }) &&
+          interrupt(2)) {
+        step("the short write was not continued",
+             [&] { return BlockedInWrite(writer, fd, frame - static_cast<size_t>(partial)); });
+      }
+    }
+    // Whatever happened, take what the link sends, so that it is never left
+    // blocked.
+    pollfd p{out_.read, POLLIN, 0};
+    while (received.size() < filler.size() + frame && poll(&p, 1, 2000) > 0) {
       const ssize_t n = read(out_.read, chunk, sizeof chunk);
       if (n <= 0) break;
       received.append(chunk, static_cast<size_t>(n));
@@ -206,11 +281,14 @@ TEST_F(CommServerTest, FrameInterruptedBySignalStillLeavesWhole) {
   });
   comm_->PutOutput(std::string(8000, 'k'));
   reader.join();
-  sigaction(SIGALRM, &old, nullptr);
+  sigaction(SIGUSR1, &old, nullptr);
 
-  ASSERT_EQ(received.size(), 8004u);
-  EXPECT_EQ(received.substr(0, 4), std::string("\0\0\x1f\x40", 4));
-  EXPECT_EQ(received.substr(4), std::string(8000, 'k'));
+  EXPECT_EQ(failed, "");
+  EXPECT_EQ(gSignals, 2);
+  const std::string expected = filler + std::string("\0\0\x1f\x40", 4) + std::string(8000, 'k');
+  EXPECT_TRUE(received == expected) << "received " << received.size() << " of " << expected.size()
+                                    << " bytes, or other bytes";
+  EXPECT_EQ(Log(), "");
 }
 
 TEST_F(CommServerTest, FailedWriteIsReported) {
