@@ -17,15 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "commserver.h"
-#include "commserver_c.h"
+#include "agent.h"
 #include "full_vision.h"
 #include "kelvane/kelvane.h"
-#include "kicknrun.h"
-#include "kicknrun_c.h"
 #include "moraq/moraq.h"
+#include "soccer.h"
 #include "worldmodel.h"
-#include "worldmodel_c.h"
 
 #ifdef STRIKEL_BENCH_RAPIDJSON
 #include <rapidjson/document.h>
@@ -53,43 +50,44 @@ int64_t TotalBytes(const std::vector<std::string>& texts) {
 }
 
 // The agent's three nodes built in-process as its init script builds them,
-// writing to /dev/null; the log server has no stream attached, as in a match
-// where only errors are shown and none occur.
-class Agent {
+// and its core, writing to /dev/null and dropping its console lines; the log
+// server has no stream attached, as in a match where only errors are shown
+// and none occur.
+class Player {
  public:
-  Agent() : mRoot(".vornhal-bench"), mMoraq(mRoot), mNull(open("/dev/null", O_RDWR)) {
-    const boost::shared_ptr<kelvane::Core>& core = mRoot.GetCore();
-    core->RegisterClassObject(new Class_CommServer, "");
-    core->RegisterClassObject(new Class_WorldModel, "");
-    core->RegisterClassObject(new Class_KickNRun, "");
-    mComm.reset(new CommServer(mNull, mNull));
-    mComm->Construct(core, core->GetClass("CommServer"));
-    core->Install(mComm, "/sys/CommServer");
-    mWM = boost::dynamic_pointer_cast<WorldModel>(core->CreateAt("WorldModel", "/sys/WorldModel"));
-    mBehavior = boost::dynamic_pointer_cast<KickNRun>(core->CreateAt("KickNRun", "/sys/Behavior"));
-    if (!mWM || !mBehavior) std::abort();
-    mWM->SetTeamName(bench::kOurTeam);
-    mBehavior->SetTeamName(bench::kOurTeam);
-    mBehavior->SetTeamUnum(bench::kOurUnum);
+  Player()
+      : mRoot(".vornhal-bench"),
+        mMoraq(mRoot),
+        mNull(open("/dev/null", O_RDWR)),
+        mConsole(nullptr),
+        mNodes(Build(mRoot.GetCore(), mNull)),
+        mAgent(mNodes, mConsole) {
+    mNodes.SetTeam(bench::kOurTeam, bench::kOurUnum);
   }
-  ~Agent() { close(mNull); }
+  ~Player() { close(mNull); }
 
   /// Past body creation and init, so that the next sensation reaches Behave.
   void SkipStartUp() {
-    for (int i = 0; i < 6; ++i) mBehavior->Think();
+    for (int i = 0; i < 6; ++i) mNodes.behave->Think();
   }
 
-  kelvane::Kelvane& root() { return mRoot; }
-  WorldModel& wm() { return *mWM; }
-  KickNRun& behavior() { return *mBehavior; }
+  WorldModel& wm() { return *mNodes.wm; }
+  Soccer& behavior() { return *mNodes.behave; }
+  Agent& agent() { return mAgent; }
 
  private:
+  static AgentNodes Build(const boost::shared_ptr<kelvane::Core>& core, int fd) {
+    AgentNodes nodes = BuildAgentScene(core, fd, fd);
+    if (!nodes.IsComplete()) std::abort();
+    return nodes;
+  }
+
   kelvane::Kelvane mRoot;
   moraq::Moraq mMoraq;
   int mNull;
-  boost::shared_ptr<CommServer> mComm;
-  boost::shared_ptr<WorldModel> mWM;
-  boost::shared_ptr<KickNRun> mBehavior;
+  StreamConsole mConsole;
+  AgentNodes mNodes;
+  Agent mAgent;
 };
 
 void BM_SexpParser_FullVision(benchmark::State& state) {
@@ -197,7 +195,7 @@ BENCHMARK(BM_RapidJsonDomPooled_FullVision);
 
 // Snapshot, GameState and Vision predicates, one localisation pass.
 void BM_WorldModelParse_FullVision(benchmark::State& state) {
-  Agent agent;
+  Player agent;
   const std::string& text = Sensation();
   for (auto _ : state) {
     agent.wm().Parse(text);
@@ -208,7 +206,7 @@ BENCHMARK(BM_WorldModelParse_FullVision);
 
 // Consecutive cycles: positions change, so play-on speeds are not zero.
 void BM_WorldModelParse_FullVisionVaried(benchmark::State& state) {
-  Agent agent;
+  Player agent;
   const std::vector<std::string>& texts = Sensations();
   size_t next = 0;
   int64_t bytes = 0;
@@ -225,7 +223,7 @@ BENCHMARK(BM_WorldModelParse_FullVisionVaried);
 // One decision in play-on on a parsed world, with the turn's "D" (and the
 // first iteration's drive) written to /dev/null.
 void BM_KickNRunThink_PlayOn(benchmark::State& state) {
-  Agent agent;
+  Player agent;
   agent.SkipStartUp();
   agent.wm().Parse(Sensation());
   if (agent.wm().GetPlayMode() != PM_PlayOn) {
@@ -238,27 +236,27 @@ void BM_KickNRunThink_PlayOn(benchmark::State& state) {
 }
 BENCHMARK(BM_KickNRunThink_PlayOn);
 
-// What the run loop does with a sensation, minus the link: parse, decide, reply.
+// What the program does with a sensation once the link has read it, the
+// same code: echo (dropped), copy, parse, decide, and send the replies (to
+// /dev/null).
 void BM_AgentTurn_PlayOn(benchmark::State& state) {
-  Agent agent;
+  Player agent;
   agent.SkipStartUp();
-  const std::string& text = Sensation();
+  const char* text = Sensation().c_str();
   for (auto _ : state) {
-    agent.wm().Parse(text);
-    agent.behavior().Think();
+    agent.agent().Handle(text);
   }
 }
 BENCHMARK(BM_AgentTurn_PlayOn);
 
 void BM_AgentTurn_PlayOnVaried(benchmark::State& state) {
-  Agent agent;
+  Player agent;
   agent.SkipStartUp();
   const std::vector<std::string>& texts = Sensations();
   size_t next = 0;
   for (auto _ : state) {
-    agent.wm().Parse(texts[next]);
+    agent.agent().Handle(texts[next].c_str());
     next = (next + 1) % texts.size();
-    agent.behavior().Think();
   }
 }
 BENCHMARK(BM_AgentTurn_PlayOnVaried);

@@ -1,7 +1,8 @@
-// Plays arbitrary messages through the agent's whole message path, as the
-// run loop does: the link reads each message from a pipe, the world model
-// parses it, the behaviour answers it, the link sends the replies together,
-// and the frames are captured.
+// Plays arbitrary messages through the agent's whole message path, the same
+// code as the program's loop: the link reads each message from a pipe, the
+// agent's core echoes it, the world model parses it, the behaviour answers
+// it, the link sends the replies together, and the frames and console lines
+// are captured.
 //
 // Input: message bodies separated by NUL bytes (a body never holds one: the
 // link terminates it there). Each body goes out as one length-prefixed frame;
@@ -17,14 +18,13 @@
 //     "D" alone, 'S' with at most three action commands followed by "D"; any
 //     other message gets no answer;
 //   - every action command is a finite "A(...)" text;
+//   - every message is echoed, and one of unknown kind logged as such;
 //   - the link hands out the messages in order and ends only after the last.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
-#include <boost/pointer_cast.hpp>
-#include <boost/shared_ptr.hpp>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -33,15 +33,11 @@
 #include <string>
 #include <vector>
 
-#include "commserver.h"
-#include "commserver_c.h"
+#include "agent.h"
 #include "kelvane/kelvane.h"
 #include "kelvane/logserver.h"
-#include "kicknrun.h"
-#include "kicknrun_c.h"
 #include "moraq/moraq.h"
-#include "worldmodel.h"
-#include "worldmodel_c.h"
+#include "soccer.h"
 
 namespace {
 
@@ -140,62 +136,55 @@ void CheckAnswer(char kind, const std::vector<std::string>& frames) {
   }
 }
 
-// The agent's scene, as the init script builds it, with the link on pipes.
-class Agent {
+// The console lines of one message: its echo and, for a kind the agent does
+// not know, the unknown-data line. Returns the message's first byte (a
+// message is never empty: the link skips empty bodies).
+char CheckConsole(const std::string& console) {
+  static const std::string kEcho = "Msg von Server an Spieler: ";
+  static const std::string kUnknown = "received unknown data: ";
+  Check(console.size() >= kEcho.size() + 2 && console.compare(0, kEcho.size(), kEcho) == 0 &&
+            console.back() == '\n',
+        "a message was not echoed", console);
+  const char kind = console[kEcho.size()];
+  if (kind == 'D' || kind == 'K' || kind == 'S') return kind;
+  const size_t lines = kEcho.size() + kUnknown.size() + 2;
+  Check(console.size() > lines && (console.size() - lines) % 2 == 0, "unknown data was not logged", console);
+  const std::string msg = console.substr(kEcho.size(), (console.size() - lines) / 2);
+  Check(console == kEcho + msg + "\n" + kUnknown + msg + "\n", "unknown data was not logged", console);
+  return kind;
+}
+
+// The agent's scene, as the init script builds it, with the link on pipes,
+// and its core handling the messages.
+class Player {
  public:
-  Agent() : mRoot(".vornhal-fuzz"), mMoraq(mRoot) {
-    const boost::shared_ptr<kelvane::Core>& core = mRoot.GetCore();
-    kelvane::LogServer& log = *core->GetLogServer();
+  Player()
+      : mRoot(".vornhal-fuzz"),
+        mMoraq(mRoot),
+        mConsole(&mConsoleText),
+        mNodes(BuildAgentScene(mRoot.GetCore(), mIn.read, mOut.write)) {
     // Debug lines are formatted too (they print percept names and values),
     // into a sink that is emptied after every message.
+    kelvane::LogServer& log = *mRoot.GetCore()->GetLogServer();
     log.RemoveAllStreams();
     log.AddStream(&mLog, kelvane::LogServer::eAll);
-    core->RegisterClassObject(new Class_CommServer, "");
-    core->RegisterClassObject(new Class_WorldModel, "");
-    core->RegisterClassObject(new Class_KickNRun, "");
-
-    mComm.reset(new CommServer(mIn.read, mOut.write));
-    mComm->Construct(core, core->GetClass("CommServer"));
-    core->Install(mComm, "/sys/CommServer");
-    mWM = boost::dynamic_pointer_cast<WorldModel>(core->CreateAt("WorldModel", "/sys/WorldModel"));
-    mBehave = boost::dynamic_pointer_cast<KickNRun>(core->CreateAt("KickNRun", "/sys/Behavior"));
-    Check(mWM && mBehave, "cannot build the agent");
-    mWM->SetTeamName("Vantrel");
-    mBehave->SetTeamName("Vantrel");
-    mBehave->SetTeamUnum(7);
+    Check(mNodes.IsComplete(), "cannot build the agent");
+    mNodes.SetTeam("Vantrel", 7);
     // Past "A(create)" and the init command.
-    for (int i = 0; i < 6; ++i) mBehave->Think();
+    for (int i = 0; i < 6; ++i) mNodes.behave->Think();
     ReadFrames(mOut.read);
     mLog.str("");
   }
 
   Pipe& in() { return mIn; }
 
-  // The run loop, checking each answer; returns the messages handled.
+  // The program's loop, checking each answer; returns the messages handled.
   size_t Run() {
+    Agent agent(mNodes, mConsole);
     size_t handled = 0;
-    std::string text;
-    // The replies to a message leave together once it is handled.
-    mComm->HoldOutput(true);
-    while (mComm->GetInput()) {
-      const char* msg = mComm->GetMsg();
-      text.assign(msg);
-      const char kind = msg[0];
-      mWM->Parse(text);
-      switch (kind) {
-        case 'D':
-          mBehave->ProcessInitMessage();
-          break;
-        case 'K':
-          mBehave->ProcessThinkTimeMessage();
-          break;
-        case 'S':
-          mBehave->Think();
-          break;
-        default:
-          break;
-      }
-      mComm->Flush();
+    while (agent.HandleNext()) {
+      const char kind = CheckConsole(mConsoleText.str());
+      mConsoleText.str("");
       mRoot.GetCore()->GetLogServer()->flush();
       mLog.str("");
       CheckAnswer(kind, ReadFrames(mOut.read));
@@ -210,9 +199,9 @@ class Agent {
   std::ostringstream mLog;
   kelvane::Kelvane mRoot;
   moraq::Moraq mMoraq;
-  boost::shared_ptr<CommServer> mComm;
-  boost::shared_ptr<WorldModel> mWM;
-  boost::shared_ptr<KickNRun> mBehave;
+  std::ostringstream mConsoleText;
+  StreamConsole mConsole;
+  AgentNodes mNodes;
 };
 
 }  // namespace
@@ -240,10 +229,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     begin = end + 1;
   }
 
-  Agent agent;
-  WriteAll(agent.in().write, frames);
-  agent.in().CloseWrite();
-  const size_t handled = agent.Run();
+  Player player;
+  WriteAll(player.in().write, frames);
+  player.in().CloseWrite();
+  const size_t handled = player.Run();
   Check(handled == expected, "the link did not hand out every message",
         std::to_string(handled) + " of " + std::to_string(expected));
   return 0;

@@ -8,14 +8,12 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "agent.h"
 #include "commserver.h"
-#include "commserver_c.h"
 #include "kelvane/kelvane.h"
-#include "kicknrun_c.h"
 #include "moraq/moraq.h"
 #include "soccer.h"
 #include "worldmodel.h"
-#include "worldmodel_c.h"
 
 std::string teamName = "Vantrel";
 int teamUnum = 0;
@@ -39,6 +37,14 @@ int ReadInt(const char* text) {
   }
   return static_cast<int>(value);
 }
+
+// The console of the program: standard output, the unknown-data lines
+// through Log.
+class StdoutConsole : public Console {
+ public:
+  void Write(const char* text) override { std::cout << text; }
+  void Log(const char* text) override { ::Log(text); }
+};
 
 }  // namespace
 
@@ -84,9 +90,7 @@ void ReadOptions(int argc, char** argv) {
 
 int Init(int argc, char** argv, kelvane::Kelvane& root) {
   const boost::shared_ptr<kelvane::Core>& core = root.GetCore();
-  core->RegisterClassObject(new Class_CommServer, "");
-  core->RegisterClassObject(new Class_WorldModel, "");
-  core->RegisterClassObject(new Class_KickNRun, "");
+  RegisterAgentClasses(*core);
 
   core->GetScriptServer()->RunInitScript("strikel.rb", "app/strikel", kelvane::IS_USERLOCAL);
 
@@ -108,44 +112,15 @@ int Init(int argc, char** argv, kelvane::Kelvane& root) {
     return 1;
   }
 
-  behave->SetTeamName(teamName);
-  wm->SetTeamName(teamName);
-  behave->SetTeamUnum(teamUnum);
+  AgentNodes{comm, wm, behave}.SetTeam(teamName, teamUnum);
   return 0;
 }
 
 int Run() {
   Log("Strikel started\n");
-  // One string for the parser's copy of every message, so that its
-  // capacity is reused.
-  std::string text;
-  // The replies to a message leave together once it is handled.
-  comm->HoldOutput(true);
-  while (comm->GetInput()) {
-    const char* msg = comm->GetMsg();
-    std::cout << "Msg von Server an Spieler: " << msg << "\n";
-
-    // The link assembles outgoing frames in the buffer that holds the
-    // message, so everything needed from it is taken before a handler runs.
-    text.assign(msg);
-    wm->Parse(text);
-    switch (msg[0]) {
-      case 'D':
-        behave->ProcessInitMessage();
-        break;
-      case 'K':
-        behave->ProcessThinkTimeMessage();
-        break;
-      case 'S':
-        behave->Think();
-        break;
-      default:
-        Log("received unknown data: ");
-        Log(msg);
-        Log("\n");
-        break;
-    }
-    comm->Flush();
+  StdoutConsole console;
+  Agent agent(AgentNodes{comm, wm, behave}, console);
+  while (agent.HandleNext()) {
   }
   return 0;
 }

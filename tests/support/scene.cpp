@@ -11,10 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "commserver_c.h"
 #include "kelvane/logserver.h"
-#include "kicknrun_c.h"
-#include "worldmodel_c.h"
 
 namespace strikel_test {
 
@@ -80,42 +77,22 @@ std::vector<std::string> ReadFrames(int fd) {
   return frames;
 }
 
-Scene::Scene(const std::string& teamName, int unum) : mRoot(".vornhal-test"), mMoraq(mRoot) {
-  const boost::shared_ptr<kelvane::Core>& core = mRoot.GetCore();
-  core->GetLogServer()->AddStream(&mLog, kelvane::LogServer::eDebug | kelvane::LogServer::eError);
-  core->RegisterClassObject(new Class_CommServer, "");
-  core->RegisterClassObject(new Class_WorldModel, "");
-  core->RegisterClassObject(new Class_KickNRun, "");
-
-  mComm.reset(new CommServer(mIn.read, mOut.write));
-  mComm->Construct(core, core->GetClass("CommServer"));
-  core->Install(mComm, "/sys/CommServer");
-  mWM = boost::dynamic_pointer_cast<WorldModel>(core->CreateAt("WorldModel", "/sys/WorldModel"));
-  mBehavior = boost::dynamic_pointer_cast<KickNRun>(core->CreateAt("KickNRun", "/sys/Behavior"));
-
-  mWM->SetTeamName(teamName);
-  mBehavior->SetTeamName(teamName);
-  mBehavior->SetTeamUnum(unum);
+Scene::Scene(const std::string& teamName, int unum)
+    : mRoot(".vornhal-test"),
+      mMoraq(mRoot),
+      mConsole(&mConsoleText),
+      mNodes(BuildAgentScene(mRoot.GetCore(), mIn.read, mOut.write)),
+      mBehavior(boost::dynamic_pointer_cast<KickNRun>(mNodes.behave)),
+      mAgent(mNodes, mConsole) {
+  mRoot.GetCore()->GetLogServer()->AddStream(&mLog, kelvane::LogServer::eDebug | kelvane::LogServer::eError);
+  mNodes.SetTeam(teamName, unum);
   TakeLog();
 }
 
 Scene::~Scene() { mRoot.GetCore()->GetLogServer()->RemoveStream(&mLog); }
 
 std::vector<std::string> Scene::Handle(const std::string& message) {
-  mWM->Parse(message);
-  switch (message.empty() ? '\0' : message[0]) {
-    case 'D':
-      mBehavior->ProcessInitMessage();
-      break;
-    case 'K':
-      mBehavior->ProcessThinkTimeMessage();
-      break;
-    case 'S':
-      mBehavior->Think();
-      break;
-    default:
-      break;
-  }
+  mAgent.Handle(message.c_str());
   mRoot.GetCore()->GetLogServer()->flush();
   return ReadFrames(mOut.read);
 }
@@ -132,6 +109,12 @@ std::string Scene::TakeLog() {
   mRoot.GetCore()->GetLogServer()->flush();
   std::string text = mLog.str();
   mLog.str("");
+  return text;
+}
+
+std::string Scene::TakeConsole() {
+  std::string text = mConsoleText.str();
+  mConsoleText.str("");
   return text;
 }
 

@@ -1,5 +1,6 @@
 // A test scene: the framework roots, the agent's three nodes linked as the
-// init script links them, a link on pipes and the log captured in memory.
+// init script links them, a link on pipes, the agent's core handling
+// messages as the program does, and its log and console captured in memory.
 #ifndef STRIKEL_TESTS_SUPPORT_SCENE_H_
 #define STRIKEL_TESTS_SUPPORT_SCENE_H_
 
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "agent.h"
 #include "commserver.h"
 #include "kelvane/kelvane.h"
 #include "kicknrun.h"
@@ -37,23 +39,27 @@ std::vector<std::string> ReadFrames(int fd);
 
 class Scene {
  public:
-  /// Builds roots and nodes. `withBehavior` false leaves "/sys/Behavior" out.
+  /// Builds roots and nodes, with the given team name and uniform number.
   explicit Scene(const std::string& teamName = "Vantrel", int unum = 7);
   ~Scene();
 
-  /// Handles one message as the run loop does: parse, then dispatch by its
-  /// first letter. Returns the frames the agent sent.
+  /// Handles one message as the program's loop does (echo, parse, dispatch,
+  /// the replies sent together); the message ends at its first NUL, as the
+  /// link delivers it. Returns the frames the agent sent.
   std::vector<std::string> Handle(const std::string& message);
   /// Sends sensations until the behaviour is past creation and init, so the
   /// next sensation reaches Behave.
   void SkipStartUp();
   /// Log text written since the last call (debug and error).
   std::string TakeLog();
+  /// Console text (echoes, unknown-data lines) written since the last call.
+  std::string TakeConsole();
 
   const boost::shared_ptr<kelvane::Core>& core() const { return mRoot.GetCore(); }
-  WorldModel& wm() { return *mWM; }
+  WorldModel& wm() { return *mNodes.wm; }
   KickNRun& behavior() { return *mBehavior; }
-  CommServer& comm() { return *mComm; }
+  CommServer& comm() { return *mNodes.comm; }
+  Agent& agent() { return mAgent; }
   Pipe& in() { return mIn; }
   Pipe& out() { return mOut; }
 
@@ -63,9 +69,11 @@ class Scene {
   kelvane::Kelvane mRoot;
   moraq::Moraq mMoraq;
   std::ostringstream mLog;
-  boost::shared_ptr<CommServer> mComm;
-  boost::shared_ptr<WorldModel> mWM;
+  std::ostringstream mConsoleText;
+  StreamConsole mConsole;
+  AgentNodes mNodes;
   boost::shared_ptr<KickNRun> mBehavior;
+  Agent mAgent;
 };
 
 // Building perception messages from chosen world positions.
