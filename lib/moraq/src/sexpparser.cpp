@@ -5,7 +5,10 @@
 #include <cstring>
 #include <limits>
 
-#if defined(__SSE2__)
+// MORAQ_PORTABLE_SCAN selects the portable scan on any machine, so that the
+// build can test it where SSE2 is present too.
+#if defined(__SSE2__) && !defined(MORAQ_PORTABLE_SCAN)
+#define MORAQ_SSE2_SCAN 1
 #include <emmintrin.h>
 #endif
 
@@ -21,7 +24,7 @@ constexpr size_t kBlock = 32;
 // No list is open.
 constexpr uint32_t kNoList = 0xffffffffu;
 
-#if defined(__SSE2__)
+#if defined(MORAQ_SSE2_SCAN)
 inline __attribute__((always_inline)) uint32_t DelimiterMask16(const unsigned char* p) {
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   __m128i m = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('(')));
