@@ -110,11 +110,8 @@ boost::shared_ptr<PredicateList> SexpParser::Parse(const std::string& input) {
       }
     }
   }
-  // An atom that fills the text up to a block boundary has no delimiter.
-  if (atomStart < size && open != kNoList) {
-    first[count++] =
-        kelvane::Parameter{static_cast<uint32_t>(atomStart), static_cast<uint32_t>(size - atomStart), 1};
-  }
+  // An atom that runs to the end of the text without a delimiter needs no
+  // element: it lies in a list still open there, which is left out below.
   store.Commit(count);
 
   // Lists still open at the end get the span of an empty list; the outermost
