@@ -28,12 +28,15 @@
 
 #include "moraq/predicate.h"
 #include "moraq/sexpparser.h"
+#include "reference_reading.h"
 #include "tesk/vector.h"
 
 namespace {
 
 using kelvane::ParameterList;
 using moraq::Predicate;
+using moraq_test::IsDelimiter;
+using moraq_test::ReferenceCanonical;
 
 [[noreturn]] void Fail(const char* what) {
   std::fprintf(stderr, "parser contract broken: %s\n", what);
@@ -43,8 +46,6 @@ using moraq::Predicate;
 void Check(bool ok, const char* what) {
   if (!ok) Fail(what);
 }
-
-bool IsDelimiter(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '(' || c == ')'; }
 
 // The names the world model looks for.
 const char* const kNames[] = {"team",      "playmode",    "FieldLength", "FieldWidth",    "FieldHeigth",
@@ -69,67 +70,6 @@ bool ReferenceUnsigned(std::string_view atom, unsigned int& value) {
   const char* const last = atom.data() + atom.size();
   const std::from_chars_result r = std::from_chars(atom.data(), last, value, 10);
   return !atom.empty() && r.ec == std::errc() && r.ptr == last;
-}
-
-// A plain reading of the grammar: atoms are runs of bytes other than blanks
-// and brackets, every closed top-level list is a predicate (named by its
-// first element if that is an atom), text outside lists and an unclosed
-// list at the end are ignored. Returns the predicates as the list's
-// ToString writes them, "null" for none. Builds bottom-up, without
-// recursion.
-std::string ReferenceCanonical(const std::string& text) {
-  struct Open {
-    std::vector<std::string> elements;
-    bool firstIsAtom = false;
-  };
-  std::vector<Open> open;
-  std::string out;
-  size_t i = 0;
-  while (i < text.size()) {
-    const char c = text[i];
-    if (c == '(') {
-      open.emplace_back();
-      ++i;
-    } else if (c == ')') {
-      ++i;
-      if (open.empty()) continue;
-      Open done = std::move(open.back());
-      open.pop_back();
-      if (open.empty()) {
-        // A predicate: "(name params)", "(name)", "(params)" or "()".
-        size_t first = 0;
-        std::string line = "(";
-        if (!done.elements.empty() && done.firstIsAtom) {
-          line += done.elements[0];
-          first = 1;
-          if (done.elements.size() > 1) line += ' ';
-        }
-        for (size_t k = first; k < done.elements.size(); ++k) {
-          if (k > first) line += ' ';
-          line += done.elements[k];
-        }
-        out += line + ")";
-      } else {
-        std::string nested = "(";
-        for (size_t k = 0; k < done.elements.size(); ++k) {
-          if (k > 0) nested += ' ';
-          nested += done.elements[k];
-        }
-        nested += ')';
-        open.back().elements.push_back(std::move(nested));
-      }
-    } else if (IsDelimiter(c)) {
-      ++i;
-    } else {
-      const size_t start = i;
-      while (i < text.size() && !IsDelimiter(text[i])) ++i;
-      if (!open.empty()) {
-        if (open.back().elements.empty()) open.back().firstIsAtom = true;
-        open.back().elements.push_back(text.substr(start, i - start));
-      }
-    }
-  }
-  return out.empty() ? "null" : out;
 }
 
 // Every reader at one position of a list.

@@ -4,12 +4,18 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "alloc_counter.h"
 #include "moraq/moraq.h"
+#include "reference_reading.h"
 
 namespace moraq {
 namespace {
+
+using moraq_test::IsDelimiter;
+using moraq_test::ReferenceCanonical;
 
 // The canonical form of a parse, "null" when the parser gave no list.
 std::string Canonical(SexpParser& parser, const std::string& text) {
@@ -83,11 +89,30 @@ TEST(SexpParserTest, DeepNestingNeedsNoRecursion) {
   EXPECT_EQ(Canonical(parser, deep + std::string(1000000, ')')).size(), 2000000u);
 }
 
+// `atom` must be a view of the parser's copy `copy` of `input`, at the place
+// where `input` holds the same bytes as a whole atom.
+::testing::AssertionResult IsWholeAtomOf(std::string_view atom, const std::string& copy,
+                                         const std::string& input) {
+  if (atom.empty() || atom.data() < copy.data() || atom.data() + atom.size() > copy.data() + copy.size()) {
+    return ::testing::AssertionFailure() << "\"" << atom << "\" is empty or lies outside the text";
+  }
+  const size_t offset = static_cast<size_t>(atom.data() - copy.data());
+  const size_t end = offset + atom.size();
+  if (input.compare(offset, atom.size(), atom) != 0 || offset == 0 || !IsDelimiter(input[offset - 1]) ||
+      end >= input.size() || !IsDelimiter(input[end])) {
+    return ::testing::AssertionFailure()
+           << "\"" << atom << "\" at " << offset << " is no whole atom of the input";
+  }
+  return ::testing::AssertionSuccess();
+}
+
 TEST(SexpParserTest, BinaryJunkNeverBreaksTheParser) {
   // A fixed pseudo-random stream of bytes, with brackets made frequent.
   SexpParser parser;
   uint32_t state = 12345;
+  size_t predicates = 0;
   for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
     std::string junk;
     for (int i = 0; i < 500; ++i) {
       state = state * 1664525u + 1013904223u;
@@ -95,20 +120,31 @@ TEST(SexpParserTest, BinaryJunkNeverBreaksTheParser) {
       junk += (b % 5 == 0) ? '(' : (b % 5 == 1) ? ')' : static_cast<char>(b);
     }
     boost::shared_ptr<PredicateList> list = parser.Parse(junk);
-    if (list) {
-      for (const Predicate& p : *list) {
-        std::string word;
-        float f = 0;
-        Predicate::Iterator it = p.begin();
-        while (it != it.end()) {
-          if (!Predicate::AdvanceValue(it, f) && !Predicate::AdvanceValue(it, word) &&
-              !Predicate::DescentList(it)) {
-            ++it;
+    ASSERT_EQ(list ? list->ToString() : "null", ReferenceCanonical(junk));
+    if (!list) continue;
+    predicates += list->GetSize();
+
+    // Every name and atom lies in the text, where the input holds it whole.
+    const std::string& copy = list->GetStore().GetText();
+    for (const Predicate& p : *list) {
+      if (!p.name.empty()) {
+        EXPECT_TRUE(IsWholeAtomOf(p.name, copy, junk));
+      }
+      std::vector<kelvane::ParameterList> lists{p.parameter};
+      while (!lists.empty()) {
+        const kelvane::ParameterList l = lists.back();
+        lists.pop_back();
+        for (auto it = l.begin(); it != l.end(); ++it) {
+          if (it->IsList()) {
+            lists.push_back(l.GetNested(it));
+          } else {
+            EXPECT_TRUE(IsWholeAtomOf(l.GetAtom(it), copy, junk));
           }
         }
       }
     }
   }
+  EXPECT_GT(predicates, 0u) << "junk without predicates checks nothing";
 }
 
 class PredicateTest : public ::testing::Test {
