@@ -62,10 +62,7 @@ class ProbeSoccer : public Soccer {
 TEST(AgentTest, RepliesLeaveTogetherOnceTheMessageIsHandled) {
   Scene scene;
   boost::shared_ptr<ProbeSoccer> probe(new ProbeSoccer);
-  probe->Construct(scene.core(), boost::shared_ptr<kelvane::Class>());
-  ASSERT_TRUE(scene.core()->Install(probe, "/sys/Probe"));
-  probe->SetTeamName("Vantrel");
-  probe->SetTeamUnum(7);
+  ASSERT_TRUE(scene.AddBehavior(probe, "/sys/Probe"));
   probe->readEnd = scene.out().read;
   for (int i = 0; i < 6; ++i) probe->Think();
   strikel_test::ReadFrames(scene.out().read);

@@ -121,10 +121,7 @@ TEST_F(SoccerTest, DebugLinesNameEachAction) {
 TEST(SoccerSensations, CreateAtTheFirstInitAtTheSixthBehaveFromTheSeventh) {
   Scene scene;
   boost::shared_ptr<ProbeSoccer> probe(new ProbeSoccer);
-  probe->Construct(scene.core(), boost::shared_ptr<kelvane::Class>());
-  ASSERT_TRUE(scene.core()->Install(probe, "/sys/Probe"));
-  probe->SetTeamName("Vantrel");
-  probe->SetTeamUnum(7);
+  ASSERT_TRUE(scene.AddBehavior(probe, "/sys/Probe"));
 
   std::vector<Frames> turns;
   for (int i = 0; i < 8; ++i) {

@@ -78,7 +78,9 @@ std::vector<std::string> ReadFrames(int fd) {
 }
 
 Scene::Scene(const std::string& teamName, int unum)
-    : mRoot(".vornhal-test"),
+    : mTeamName(teamName),
+      mUnum(unum),
+      mRoot(".vornhal-test"),
       mMoraq(mRoot),
       mConsole(&mConsoleText),
       mNodes(BuildAgentScene(mRoot.GetCore(), mIn.read, mOut.write)),
@@ -116,6 +118,14 @@ std::string Scene::TakeConsole() {
   std::string text = mConsoleText.str();
   mConsoleText.str("");
   return text;
+}
+
+bool Scene::AddBehavior(const boost::shared_ptr<Soccer>& behavior, const std::string& path) {
+  behavior->Construct(core(), boost::shared_ptr<kelvane::Class>());
+  if (!core()->Install(behavior, path)) return false;
+  behavior->SetTeamName(mTeamName);
+  behavior->SetTeamUnum(mUnum);
+  return true;
 }
 
 WorldModel::VisionSense PerceptOf(const Vector3f& observer, const Vector3f& target, TeamIndex side) {

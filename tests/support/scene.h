@@ -54,6 +54,10 @@ class Scene {
   std::string TakeLog();
   /// Console text (echoes, unknown-data lines) written since the last call.
   std::string TakeConsole();
+  /// Links `behavior` into the tree at `path`, beside the scene's nodes,
+  /// with the scene's team name and uniform number. False when it cannot be
+  /// linked there.
+  bool AddBehavior(const boost::shared_ptr<Soccer>& behavior, const std::string& path);
 
   const boost::shared_ptr<kelvane::Core>& core() const { return mRoot.GetCore(); }
   WorldModel& wm() { return *mNodes.wm; }
@@ -64,6 +68,8 @@ class Scene {
   Pipe& out() { return mOut; }
 
  private:
+  std::string mTeamName;
+  int mUnum;
   Pipe mIn;   // the simulator writes, the agent reads
   Pipe mOut;  // the agent writes, the simulator reads
   kelvane::Kelvane mRoot;
