@@ -24,18 +24,27 @@ class ReplayWriter : public MatchObserver {
  public:
   /// Writes to `path`; check ok() before the match.
   explicit ReplayWriter(const std::string& path);
+  /// Keeps the lines in memory, in text(), instead of writing a file.
+  ReplayWriter();
   ~ReplayWriter() override;
   ReplayWriter(const ReplayWriter&) = delete;
   ReplayWriter& operator=(const ReplayWriter&) = delete;
 
-  bool ok() const { return mFile != nullptr; }
+  bool ok() const { return mFile != nullptr || mInMemory; }
   void OnCycle(const MatchView& view) override;
   /// Writes the result line and closes the file; false if anything could not
   /// be written.
   bool Finish(const MatchResult& result);
 
+  /// The lines written so far when kept in memory; empty otherwise.
+  const std::string& text() const { return mText; }
+
  private:
+  void Put(const std::string& line);
+
   std::FILE* mFile;
+  bool mInMemory;
+  std::string mText;
   bool mHeaderWritten = false;
 };
 
