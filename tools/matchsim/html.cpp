@@ -1,51 +1,59 @@
 #include "html.h"
 
 #include <cassert>
+#include <string_view>
 
 #include "viewer_html.h"
 
 namespace matchsim {
 namespace {
 
-// The viewer's empty data block; the replay goes between this and its end tag.
-constexpr char kDataBlock[] = "<script type=\"application/x-ndjson\" id=\"match-data\">";
+// The viewer's empty data block; the replay lines go between this and its
+// end tag.
+constexpr std::string_view kDataBlock = "<script type=\"application/x-ndjson\" id=\"match-data\">";
+
+std::string_view ViewerPage() {
+  return std::string_view(reinterpret_cast<const char*>(kViewerHtml), sizeof kViewerHtml);
+}
+
+// Where the replay lines go in the viewer.
+std::size_t DataOffset() {
+  const std::size_t block = ViewerPage().find(kDataBlock);
+  assert(block != std::string_view::npos && "the viewer has lost its data block");
+  return block == std::string_view::npos ? ViewerPage().size() : block + kDataBlock.size();
+}
 
 }  // namespace
 
-std::string RenderHtml(const std::string& replay) {
-  const std::string viewer(reinterpret_cast<const char*>(kViewerHtml), sizeof kViewerHtml);
-  const std::size_t block = viewer.find(kDataBlock);
-  assert(block != std::string::npos && "the viewer has lost its data block");
-  const std::size_t at = block == std::string::npos ? viewer.size() : block + sizeof kDataBlock - 1;
-
-  std::string page;
-  page.reserve(viewer.size() + replay.size() + replay.size() / 64);
-  page.append(viewer, 0, at);
-  for (char c : replay) {
-    if (c == '<') {
-      page += "\\u003c";
-    } else {
-      page += c;
-    }
-  }
-  page.append(viewer, at, std::string::npos);
-  return page;
+HtmlWriter::HtmlWriter(const std::string& path)
+    : mFile(std::fopen(path.c_str(), "w")), mReplay([this](const std::string& line) { WriteData(line); }) {
+  if (mFile != nullptr) std::fwrite(ViewerPage().data(), 1, DataOffset(), mFile);
 }
-
-HtmlWriter::HtmlWriter(const std::string& path) : mFile(std::fopen(path.c_str(), "w")) {}
 
 HtmlWriter::~HtmlWriter() {
   if (mFile != nullptr) std::fclose(mFile);
 }
 
+void HtmlWriter::WriteData(const std::string& line) {
+  if (mFile == nullptr) return;
+  // '<' appears only inside JSON strings, where \u003c means the same.
+  std::size_t from = 0;
+  for (std::size_t at; (at = line.find('<', from)) != std::string::npos; from = at + 1) {
+    std::fwrite(line.data() + from, 1, at - from, mFile);
+    std::fputs("\\u003c", mFile);
+  }
+  std::fwrite(line.data() + from, 1, line.size() - from, mFile);
+}
+
 bool HtmlWriter::Finish(const MatchResult& result) {
   if (mFile == nullptr) return false;
   mReplay.Finish(result);
-  const std::string page = RenderHtml(mReplay.text());
-  const bool written = std::fwrite(page.data(), 1, page.size(), mFile) == page.size();
+  const std::string_view rest = ViewerPage().substr(DataOffset());
+  std::fwrite(rest.data(), 1, rest.size(), mFile);
+  const bool failed = std::ferror(mFile) != 0;
   const bool closed = std::fclose(mFile) == 0;
   mFile = nullptr;
-  return written && closed;
+  return !failed && closed;
 }
 
 }  // namespace matchsim

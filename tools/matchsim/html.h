@@ -1,6 +1,6 @@
 // The match as a web page that plays it. The page is the viewer
 // (viewer/viewer.html, built into the program) with the match's replay lines
-// embedded in its data block; it needs nothing else, not even a network.
+// in its data block; it needs nothing else, not even a network.
 #ifndef MATCHSIM_HTML_H_
 #define MATCHSIM_HTML_H_
 
@@ -12,18 +12,15 @@
 
 namespace matchsim {
 
-/// The viewer page with `replay` (lines as a replay file holds them) in its
-/// data block. Every '<' in the data is written as \u003c, which JSON reads
-/// back as the same character, so no text from the match can end the block
-/// or start markup.
-std::string RenderHtml(const std::string& replay);
-
-/// Writes the page of one match. The page records the match through a
-/// ReplayWriter of its own, so that it holds exactly what a replay file would.
+/// Writes the page of one match as the match goes, so that a long match does
+/// not pile up in memory. The page records the match through a ReplayWriter
+/// of its own and holds exactly the lines a replay file would, except that
+/// every '<' is written as \u003c (the same JSON text), so that nothing an
+/// agent said can end the data block or start markup.
 class HtmlWriter {
  public:
-  /// Creates `path` now, so that a path that cannot be written is known
-  /// before the match; check ok().
+  /// Creates `path` and writes the viewer up to its data block now, so that a
+  /// path that cannot be written is known before the match; check ok().
   explicit HtmlWriter(const std::string& path);
   ~HtmlWriter();
   HtmlWriter(const HtmlWriter&) = delete;
@@ -32,12 +29,15 @@ class HtmlWriter {
   bool ok() const { return mFile != nullptr; }
   /// The observer to add to the match; owned by this writer.
   ReplayWriter* recorder() { return &mReplay; }
-  /// Writes the page and closes the file; false if it could not be written.
+  /// Writes the result line and the rest of the viewer and closes the file;
+  /// false if anything could not be written.
   bool Finish(const MatchResult& result);
 
  private:
+  void WriteData(const std::string& line);
+
   std::FILE* mFile;
-  ReplayWriter mReplay;  // in memory
+  ReplayWriter mReplay;  // writes through WriteData
 };
 
 }  // namespace matchsim

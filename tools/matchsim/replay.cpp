@@ -10,18 +10,17 @@ std::string Num(double value) { return FormatNumber(value, 3); }
 
 }  // namespace
 
-ReplayWriter::ReplayWriter(const std::string& path)
-    : mFile(std::fopen(path.c_str(), "w")), mInMemory(false) {}
+ReplayWriter::ReplayWriter(const std::string& path) : mFile(std::fopen(path.c_str(), "w")) {}
 
-ReplayWriter::ReplayWriter() : mFile(nullptr), mInMemory(true) {}
+ReplayWriter::ReplayWriter(LineSink sink) : mFile(nullptr), mSink(std::move(sink)) {}
 
 ReplayWriter::~ReplayWriter() {
   if (mFile != nullptr) std::fclose(mFile);
 }
 
 void ReplayWriter::Put(const std::string& line) {
-  if (mInMemory) {
-    mText += line;
+  if (mSink) {
+    mSink(line);
   } else if (mFile != nullptr) {
     std::fputs(line.c_str(), mFile);
   }
@@ -60,7 +59,7 @@ void ReplayWriter::OnCycle(const MatchView& view) {
 bool ReplayWriter::Finish(const MatchResult& result) {
   if (!ok()) return false;
   Put("{\"result\":" + ResultJson(result) + "}\n");
-  if (mInMemory) return true;
+  if (mSink) return true;
   const bool failed = std::ferror(mFile) != 0;
   const bool closed = std::fclose(mFile) == 0;
   mFile = nullptr;

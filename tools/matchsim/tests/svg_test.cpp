@@ -38,7 +38,8 @@ std::vector<Disc> Discs(const std::string& svg) {
   std::vector<Disc> discs;
   for (std::size_t at = 0; (at = svg.find("<circle cx=\"", at)) != std::string::npos; ++at) {
     double x, y, r;
-    if (std::sscanf(svg.c_str() + at, "<circle cx=\"%lf\" cy=\"%lf\" r=\"%lf\"", &x, &y, &r) == 3 && r == 8.0) {
+    if (std::sscanf(svg.c_str() + at, "<circle cx=\"%lf\" cy=\"%lf\" r=\"%lf\"", &x, &y, &r) == 3 &&
+        r == 8.0) {
       discs.push_back(Disc{x, y});
     }
   }
@@ -105,7 +106,8 @@ TEST_F(SvgTest, OverlappingPlayersAreDrawnApartWithLinesToTheirPlaces) {
   // coordinates.
   for (std::size_t i = 0; i < discs.size(); ++i) {
     for (std::size_t j = i + 1; j < discs.size(); ++j) {
-      EXPECT_GE(std::hypot(discs[i].x - discs[j].x, discs[i].y - discs[j].y), 17.0 - 0.15) << i << " and " << j;
+      EXPECT_GE(std::hypot(discs[i].x - discs[j].x, discs[i].y - discs[j].y), 17.0 - 0.15)
+          << i << " and " << j;
     }
   }
   // The lone player stays where it stands (10 px a metre from the centre

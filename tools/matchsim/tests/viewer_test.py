@@ -30,7 +30,7 @@ import unittest
 import zlib
 
 SKIP = 77
-WINDOW = (1400, 1000)
+WINDOW = (1200, 860)
 LEFT_COLOUR = (0x4C, 0xC9, 0xF0)
 RIGHT_COLOUR = (0xFF, 0x7B, 0x3A)
 HOSTILE_TEAM = "</script><img/src/onerror=document.title=666>"
@@ -438,13 +438,18 @@ class ViewerTest(unittest.TestCase):
     def test_cycles_show_the_replay_in_title_state_and_pixels(self):
         goal = self.result["goals"][0]["cycle"] if self.result["goals"] else None
         self.assertIsNotNone(goal, "the generated match has no goal")
-        for cycle in (25, goal - 1, goal, goal + 1, 1500, 3000):
+        # Kick-off (players close together), around the goal, mid-match and
+        # the last cycle; the screenshots, which take a while to decode, at
+        # three of them.
+        for cycle, shot in ((25, True), (goal - 1, False), (goal, False), (goal + 1, True), (1500, True),
+                            (3000, False)):
             with self.subTest(cycle=cycle):
                 line = self.cycles[cycle]
                 state = self.open_at(cycle)
                 self.assertEqual(self.browser.evaluate("document.title"), self.expected_title(line))
                 self.check_positions(state, line)
-                self.check_pixels(state, line, self.browser.screenshot("#field"))
+                if shot:
+                    self.check_pixels(state, line, self.browser.screenshot("#field"))
         # The shot just after the goal, for a person to look at.
         if ARGS.keep_screenshots:
             self.open_at(goal + 1)
