@@ -524,17 +524,28 @@ class ViewerTest(unittest.TestCase):
         state = self.browser.wait_state(lambda s: s["cycle"] == 300)
         self.check_positions(state, self.cycles[300])
 
-    def open_replay(self, lines, name="synthetic.jsonl"):
-        """Opens the bare viewer and gives it a replay through the file picker."""
+    def open_replay(self, lines, name="synthetic.jsonl", drop=False):
+        """Opens the bare viewer and gives it a replay through the file
+        picker, or by dropping the file on the page."""
         path = os.path.join(self.dir, name)
         with open(path, "w") as out:
             out.write("\n".join(lines) + "\n")
-        self.open(ARGS.viewer)
-        self.browser.wait_state(lambda s: s.get("loaded") is False)
-        document = self.browser.page("DOM.getDocument")
-        node = self.browser.page("DOM.querySelector", {"nodeId": document["root"]["nodeId"], "selector": "#file"})
-        self.browser.page("DOM.setFileInputFiles", {"files": [path], "nodeId": node["nodeId"]})
-        return self.browser.wait_state(lambda s: s.get("loaded"))
+        self.open(ARGS.viewer, 0)
+        b = self.browser
+        b.wait_state(lambda s: s.get("loaded") is False)
+        if drop:
+            data = {"items": [], "files": [path], "dragOperationsMask": 1}
+            b.page("Input.dispatchDragEvent", {"type": "dragEnter", "x": 300, "y": 300, "data": data})
+            self.assertTrue(b.evaluate("!document.getElementById('drop').hidden"))
+            b.page("Input.dispatchDragEvent", {"type": "dragOver", "x": 300, "y": 300, "data": data})
+            b.page("Input.dispatchDragEvent", {"type": "drop", "x": 300, "y": 300, "data": data})
+        else:
+            document = b.page("DOM.getDocument")
+            node = b.page("DOM.querySelector", {"nodeId": document["root"]["nodeId"], "selector": "#file"})
+            b.page("DOM.setFileInputFiles", {"files": [path], "nodeId": node["nodeId"]})
+        state = b.wait_state(lambda s: s.get("loaded"))
+        self.assertTrue(b.evaluate("document.getElementById('drop').hidden"))
+        return state
 
     def event_texts(self):
         """The event list as it shows: kind, time and text of each item in sight."""
@@ -604,7 +615,7 @@ class ViewerTest(unittest.TestCase):
                  frame % (2, "0.2", "PlayOn", 0, 0), frame % (3, "0.3", "Goal_Right", 0, 1),
                  '{"result":{"teams":["A","B"],"score":[0,1],"crashes":[{"team":"A","side":"left","unum":1,'
                  '"cycle":2,"reason":"gave no \\"D\\" within 5 s"}]}}']
-        self.open_replay(lines, "older.jsonl")
+        self.open_replay(lines, "older.jsonl", drop=True)
         self.assertEqual(self.event_texts(), [
             "mode 0:00.1 KickOff_Left",
             "crash 0:00.2 A 1 out: gave no \"D\" within 5 s",
