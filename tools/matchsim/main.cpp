@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "html.h"
 #include "match.h"
 #include "options.h"
 #include "replay.h"
@@ -122,7 +123,13 @@ int main(int argc, char** argv) {
     if (!replay->ok()) return Fail("cannot write " + options.replayPath + ": " + std::strerror(errno), 1);
     match.AddObserver(replay.get());
   }
-  TrackRecorder tracks;
+  std::unique_ptr<HtmlWriter> page;
+  if (!options.htmlPath.empty()) {
+    page = std::make_unique<HtmlWriter>(options.htmlPath);
+    if (!page->ok()) return Fail("cannot write " + options.htmlPath + ": " + std::strerror(errno), 1);
+    match.AddObserver(page->recorder());
+  }
+  TrackRecorder tracks(options.svgFrom, options.svgTo);
   if (!options.svgPath.empty()) match.AddObserver(&tracks);
 
   MatchResult result;
@@ -134,6 +141,7 @@ int main(int argc, char** argv) {
   if (!options.svgPath.empty() && !WriteSvg(options.svgPath, tracks, result)) {
     status = Fail("could not write " + options.svgPath, 1);
   }
+  if (page && !page->Finish(result)) status = Fail("could not write " + options.htmlPath, 1);
   std::printf("%s\n", SummaryLine(result).c_str());
   if (options.json) std::printf("%s\n", ResultJson(result).c_str());
   std::fflush(stdout);

@@ -26,6 +26,14 @@ bool ValidTeamName(const std::string& name) {
   return true;
 }
 
+// "FROM:TO", two cycle numbers with FROM <= TO.
+bool ReadWindow(const std::string& text, int* from, int* to) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string::npos) return false;
+  return ReadNumber(text.substr(0, colon), from) && ReadNumber(text.substr(colon + 1), to) && *from >= 0 &&
+         *from <= *to;
+}
+
 }  // namespace
 
 std::string UsageText() {
@@ -51,6 +59,8 @@ std::string UsageText() {
          "  --json               end with a line of JSON holding the result\n"
          "  --replay FILE        write the match to FILE as JSON lines, one per cycle\n"
          "  --svg FILE           draw the match (tracks, ball, score) into FILE\n"
+         "  --svg-window FROM:TO draw only cycles FROM to TO (for example a goal)\n"
+         "  --html FILE          write a page that plays the match in a browser\n"
          "  --help               print this text\n";
 }
 
@@ -123,6 +133,14 @@ bool ParseOptions(int argc, const char* const argv[], Options* options, std::str
       if (!value(&options->replayPath)) return false;
     } else if (option == "--svg") {
       if (!value(&options->svgPath)) return false;
+    } else if (option == "--svg-window") {
+      if (!value(&text)) return false;
+      if (!ReadWindow(text, &options->svgFrom, &options->svgTo)) {
+        *error = "--svg-window takes FROM:TO, two cycles with FROM at most TO, not \"" + text + "\"";
+        return false;
+      }
+    } else if (option == "--html") {
+      if (!value(&options->htmlPath)) return false;
     } else {
       *error = "unknown option \"" + option + "\"";
       return false;
@@ -130,6 +148,14 @@ bool ParseOptions(int argc, const char* const argv[], Options* options, std::str
   }
   if (match.teamNames[0] == match.teamNames[1]) {
     *error = "the two teams need different names";
+    return false;
+  }
+  if (options->svgTo >= 0 && options->svgPath.empty()) {
+    *error = "--svg-window needs --svg";
+    return false;
+  }
+  if (options->svgFrom > match.cycles) {
+    *error = "--svg-window starts after the match's last cycle, " + std::to_string(match.cycles);
     return false;
   }
   return true;

@@ -15,6 +15,9 @@ struct Options {
   bool json = false;
   std::string replayPath;
   std::string svgPath;
+  int svgFrom = 0;  // --svg-window FROM:TO, in cycles
+  int svgTo = -1;   // -1: to the end of the match
+  std::string htmlPath;
   bool help = false;
 };
 

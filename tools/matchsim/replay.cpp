@@ -12,19 +12,26 @@ std::string Num(double value) { return FormatNumber(value, 3); }
 
 ReplayWriter::ReplayWriter(const std::string& path) : mFile(std::fopen(path.c_str(), "w")) {}
 
+ReplayWriter::ReplayWriter(LineSink sink) : mFile(nullptr), mSink(std::move(sink)) {}
+
 ReplayWriter::~ReplayWriter() {
   if (mFile != nullptr) std::fclose(mFile);
 }
 
+void ReplayWriter::Put(const std::string& line) {
+  if (mSink) {
+    mSink(line);
+  } else if (mFile != nullptr) {
+    std::fputs(line.c_str(), mFile);
+  }
+}
+
 void ReplayWriter::OnCycle(const MatchView& view) {
-  if (mFile == nullptr) return;
+  if (!ok()) return;
   if (!mHeaderWritten) {
-    std::fprintf(mFile,
-                 "{\"replay\":\"matchsim\",\"field\":[%s,%s],\"goal\":[%s,%s],\"cycle_seconds\":%s,"
-                 "\"agent_radius\":%s,\"ball_radius\":%s}\n",
-                 Num(kFieldLength).c_str(), Num(kFieldWidth).c_str(), Num(kGoalWidth).c_str(),
-                 Num(kGoalHeight).c_str(), Num(kCycleSeconds).c_str(), Num(kAgentRadius).c_str(),
-                 Num(kBallRadius).c_str());
+    Put("{\"replay\":\"matchsim\",\"field\":[" + Num(kFieldLength) + "," + Num(kFieldWidth) + "],\"goal\":[" +
+        Num(kGoalWidth) + "," + Num(kGoalHeight) + "],\"cycle_seconds\":" + Num(kCycleSeconds) +
+        ",\"agent_radius\":" + Num(kAgentRadius) + ",\"ball_radius\":" + Num(kBallRadius) + "}\n");
     mHeaderWritten = true;
   }
   const Referee& ref = view.referee;
@@ -46,12 +53,13 @@ void ReplayWriter::OnCycle(const MatchView& view) {
     }
   }
   line += "]}\n";
-  std::fputs(line.c_str(), mFile);
+  Put(line);
 }
 
 bool ReplayWriter::Finish(const MatchResult& result) {
-  if (mFile == nullptr) return false;
-  std::fprintf(mFile, "{\"result\":%s}\n", ResultJson(result).c_str());
+  if (!ok()) return false;
+  Put("{\"result\":" + ResultJson(result) + "}\n");
+  if (mSink) return true;
   const bool failed = std::ferror(mFile) != 0;
   const bool closed = std::fclose(mFile) == 0;
   mFile = nullptr;

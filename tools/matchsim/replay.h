@@ -14,6 +14,7 @@
 #define MATCHSIM_REPLAY_H_
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "match.h"
@@ -22,20 +23,28 @@ namespace matchsim {
 
 class ReplayWriter : public MatchObserver {
  public:
+  /// Receives each line, newline included.
+  using LineSink = std::function<void(const std::string& line)>;
+
   /// Writes to `path`; check ok() before the match.
   explicit ReplayWriter(const std::string& path);
+  /// Hands each line to `sink` instead of writing a file.
+  explicit ReplayWriter(LineSink sink);
   ~ReplayWriter() override;
   ReplayWriter(const ReplayWriter&) = delete;
   ReplayWriter& operator=(const ReplayWriter&) = delete;
 
-  bool ok() const { return mFile != nullptr; }
+  bool ok() const { return mFile != nullptr || mSink != nullptr; }
   void OnCycle(const MatchView& view) override;
   /// Writes the result line and closes the file; false if anything could not
   /// be written.
   bool Finish(const MatchResult& result);
 
  private:
+  void Put(const std::string& line);
+
   std::FILE* mFile;
+  LineSink mSink;
   bool mHeaderWritten = false;
 };
 

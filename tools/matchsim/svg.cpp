@@ -1,5 +1,6 @@
 #include "svg.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -23,6 +24,9 @@ constexpr double kWidth = kAreaWidth + 2.0 * kMargin;
 constexpr double kHeight = kHeader + kAreaHeight + kFooter;
 constexpr double kCentreX = kMargin + kAreaWidth / 2.0;
 constexpr double kCentreY = kHeader + kAreaHeight / 2.0;
+
+// Radius of a player's disc where it stands at the end.
+constexpr double kDiscRadius = 8.0;
 
 const char* const kTeamColour[2] = {"#4cc9f0", "#ff7b3a"};
 const char* const kBallColour = "#ffd23f";
@@ -57,6 +61,43 @@ std::string Escape(const std::string& text) {
     }
   }
   return out;
+}
+
+// A place in the picture, in pixels.
+struct Mark {
+  double x;
+  double y;
+};
+
+// Places for discs at `at` that keep their centres at least `gap` apart, each
+// as close to its own place as that allows: every pair too close is pushed
+// apart along the line between them, each by half the shortfall, round after
+// round until all are clear. Discs on the same spot part left and right.
+std::vector<Mark> Spread(std::vector<Mark> at, double gap) {
+  for (int round = 0; round < 100; ++round) {
+    bool clear = true;
+    for (std::size_t i = 0; i < at.size(); ++i) {
+      for (std::size_t j = i + 1; j < at.size(); ++j) {
+        double dx = at[j].x - at[i].x;
+        double dy = at[j].y - at[i].y;
+        double d = std::hypot(dx, dy);
+        if (d >= gap) continue;
+        clear = false;
+        if (d < 1e-3) {
+          dx = 1.0;
+          dy = 0.0;
+          d = 1.0;
+        }
+        const double push = (gap - d) / 2.0 + 0.01;
+        at[i].x -= push * dx / d;
+        at[i].y -= push * dy / d;
+        at[j].x += push * dx / d;
+        at[j].y += push * dy / d;
+      }
+    }
+    if (clear) break;
+  }
+  return at;
 }
 
 std::string Rect(double x0, double y0, double x1, double y1, const std::string& attributes) {
@@ -140,7 +181,9 @@ void TrackRecorder::Add(Track* track, Point point, bool newStretch) {
 
 void TrackRecorder::OnCycle(const MatchView& view) {
   const int cycle = view.referee.cycle();
-  const bool last = view.referee.mode() == PlayMode::kGameOver;
+  if (cycle < mFrom || (mTo >= 0 && cycle > mTo)) return;
+  mLastCycle = cycle;
+  const bool last = view.referee.mode() == PlayMode::kGameOver || cycle == mTo;
   const auto& bodies = view.world.bodies();
   for (std::size_t i = 0; i < bodies.size(); ++i) {
     const Body& body = bodies[i];
@@ -158,7 +201,9 @@ void TrackRecorder::OnCycle(const MatchView& view) {
   if (jumped || cycle % kBallSampleCycles == 0 || last) Add(&mBall, ballPoint, jumped);
   mBallJumps = ball.jumps;
   mLastBall = ballPoint;
-  while (mGoalSpots.size() < view.referee.goals().size()) {
+  // A goal is on record from the cycle that took the ball over the line.
+  for (; mGoalsSeen < view.referee.goals().size(); ++mGoalsSeen) {
+    if (view.referee.goals()[mGoalsSeen].cycle < mFrom) continue;
     const float hl = kFieldLength / 2.0f;
     mGoalSpots.push_back(Point{std::min(std::max(ballPoint.x, -hl), hl), ballPoint.y});
   }
@@ -181,10 +226,14 @@ std::string RenderSvg(const TrackRecorder& tracks, const MatchResult& result) {
          std::to_string(result.score[1]) + "  <tspan fill=\"" + kTeamColour[1] + "\">" + right +
          "</tspan></text>\n";
   std::string details = std::to_string(result.cycles) + " cycles (" +
-                        F(result.cycles * static_cast<double>(kCycleSeconds)) + " s)  \u00b7  kicks " +
-                        std::to_string(result.kicks[0]) + " : " + std::to_string(result.kicks[1]) +
-                        "  \u00b7  crashed " + std::to_string(result.crashes.size()) + "  \u00b7  seed " +
-                        std::to_string(result.seed);
+                        F(result.cycles * static_cast<double>(kCycleSeconds)) + " s)";
+  if (tracks.windowed()) {
+    details = "cycles " + std::to_string(tracks.from()) + "\u2013" + std::to_string(tracks.lastCycle()) +
+              " of " + details;
+  }
+  details += "  \u00b7  kicks " + std::to_string(result.kicks[0]) + " : " + std::to_string(result.kicks[1]) +
+             "  \u00b7  crashed " + std::to_string(result.crashes.size()) + "  \u00b7  seed " +
+             std::to_string(result.seed);
   if (result.interrupted) details += "  \u00b7  interrupted";
   svg += "<text x=\"" + F(kWidth / 2) +
          "\" y=\"80\" text-anchor=\"middle\" font-size=\"15\" fill=\"#9fb0bf\">" + details + "</text>\n";
@@ -210,12 +259,24 @@ std::string RenderSvg(const TrackRecorder& tracks, const MatchResult& result) {
                   std::string("fill=\"none\" stroke=\"") + kBallColour + "\" stroke-width=\"3\"");
   }
 
-  // Final positions with the uniform numbers.
-  for (const auto& player : tracks.players()) {
-    svg += Circle(player.last.x, player.last.y, 8,
-                  std::string("fill=\"") + kTeamColour[SideIndex(player.side)] +
-                      "\" stroke=\"#111a22\" stroke-width=\"1.5\"");
-    svg += "<text x=\"" + F(Px(player.last.x)) + "\" y=\"" + F(Py(player.last.y) + 3.5) +
+  // Final positions with the uniform numbers. Discs that would overlap are
+  // moved apart so that every number stays readable; a thin line leads from
+  // a moved disc to the player's true place.
+  std::vector<Mark> places;
+  for (const auto& player : tracks.players()) places.push_back(Mark{Px(player.last.x), Py(player.last.y)});
+  const std::vector<Mark> discs = Spread(places, 2.0 * kDiscRadius + 1.0);
+  for (std::size_t i = 0; i < discs.size(); ++i) {
+    if (std::hypot(discs[i].x - places[i].x, discs[i].y - places[i].y) < 1.0) continue;
+    svg += "<line x1=\"" + F(places[i].x) + "\" y1=\"" + F(places[i].y) + "\" x2=\"" + F(discs[i].x) +
+           "\" y2=\"" + F(discs[i].y) + "\" stroke=\"#f4f7f2\" stroke-opacity=\"0.8\" stroke-width=\"1\"/>\n";
+    svg += "<circle cx=\"" + F(places[i].x) + "\" cy=\"" + F(places[i].y) + "\" r=\"2\" fill=\"#f4f7f2\"/>\n";
+  }
+  for (std::size_t i = 0; i < discs.size(); ++i) {
+    const auto& player = tracks.players()[i];
+    svg += "<circle cx=\"" + F(discs[i].x) + "\" cy=\"" + F(discs[i].y) + "\" r=\"" + F(kDiscRadius) +
+           "\" fill=\"" + kTeamColour[SideIndex(player.side)] +
+           "\" stroke=\"#111a22\" stroke-width=\"1.5\"/>\n";
+    svg += "<text x=\"" + F(discs[i].x) + "\" y=\"" + F(discs[i].y + 3.5) +
            "\" text-anchor=\"middle\" font-size=\"10\" font-weight=\"bold\" fill=\"#111a22\">" +
            std::to_string(player.unum) + "</text>\n";
   }
@@ -232,6 +293,13 @@ std::string RenderSvg(const TrackRecorder& tracks, const MatchResult& result) {
          "\" stroke=\"#3b4b59\" stroke-width=\"4\" stroke-linecap=\"round\"/>\n";
   svg += "<text x=\"" + F(x1 + 12) + "\" y=\"" + F(lineY + 5) + "\" font-size=\"13\" fill=\"#6f8191\">" +
          F(result.cycles * static_cast<double>(kCycleSeconds)) + " s</text>\n";
+  if (tracks.windowed() && tracks.lastCycle() >= 0 && result.cycles > 0) {
+    // The window drawn above, on the match's time line.
+    const double w0 = x0 + (x1 - x0) * std::min(1.0, static_cast<double>(tracks.from()) / result.cycles);
+    const double w1 = x0 + (x1 - x0) * std::min(1.0, static_cast<double>(tracks.lastCycle()) / result.cycles);
+    svg += "<rect x=\"" + F(w0 - 2) + "\" y=\"" + F(lineY - 7) + "\" width=\"" + F(w1 - w0 + 4) +
+           "\" height=\"14\" rx=\"4\" fill=\"#f4f7f2\" fill-opacity=\"0.25\"/>\n";
+  }
   int score[2] = {0, 0};
   double lastLabel = -1000.0;
   for (const Goal& goal : result.goals) {
@@ -261,9 +329,11 @@ std::string RenderSvg(const TrackRecorder& tracks, const MatchResult& result) {
   legend(kTeamColour[0], left + " (attacks \u2192)");
   legend(kTeamColour[1], right + " (attacks \u2190)");
   legend(kBallColour, "ball");
+  const std::string when =
+      tracks.windowed() ? "at cycle " + std::to_string(std::max(tracks.lastCycle(), 0)) : "at the end";
   svg += "<text x=\"" + F(kWidth - kMargin - 8) + "\" y=\"" + F(y) +
-         "\" text-anchor=\"end\" font-size=\"13\" fill=\"#6f8191\">dots: places at the end  \u00b7  rings: "
-         "goals  \u00b7  matchsim</text>\n";
+         "\" text-anchor=\"end\" font-size=\"13\" fill=\"#6f8191\">dots: places " + when +
+         "  \u00b7  rings: goals  \u00b7  matchsim</text>\n";
   svg += "</svg>\n";
   return svg;
 }

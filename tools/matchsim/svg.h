@@ -1,6 +1,7 @@
 // The picture of a match: the field from above with every player's track in
 // its team's colour, the ball's track, where the goals went in, the final
-// positions and the score.
+// positions and the score. It shows the whole match or a window of cycles
+// (a goal, say), then ending with the positions at the window's last cycle.
 #ifndef MATCHSIM_SVG_H_
 #define MATCHSIM_SVG_H_
 
@@ -14,6 +15,9 @@ namespace matchsim {
 /// Collects the tracks while the match runs.
 class TrackRecorder : public MatchObserver {
  public:
+  /// Records cycles `from` to `to`, or to the end when `to` is negative.
+  explicit TrackRecorder(int from = 0, int to = -1) : mFrom(from), mTo(to) {}
+
   struct Point {
     float x;
     float y;
@@ -37,9 +41,19 @@ class TrackRecorder : public MatchObserver {
   const Point& lastBall() const { return mLastBall; }
   /// Where the ball crossed the line, by goal.
   const std::vector<Point>& goalSpots() const { return mGoalSpots; }
+  /// The window asked for, and the last cycle recorded (-1 before any).
+  int from() const { return mFrom; }
+  int to() const { return mTo; }
+  int lastCycle() const { return mLastCycle; }
+  bool windowed() const { return mFrom > 0 || mTo >= 0; }
 
  private:
   static void Add(Track* track, Point point, bool newStretch);
+
+  int mFrom;
+  int mTo;
+  int mLastCycle = -1;
+  std::size_t mGoalsSeen = 0;
 
   std::vector<PlayerTrack> mPlayers;  // by body index
   Track mBall;

@@ -289,19 +289,23 @@ class ProgramTest : public ::testing::Test {
 TEST_F(ProgramTest, PlaysAndReportsTheSameMatchTwiceByteForByte) {
   std::vector<std::string> args = FakeMatch(300);
   for (const char* a : {"--quiet", "--json", "--noise", "0.3", "--seed", "42", "--replay", "replay.jsonl",
-                        "--svg", "match.svg"}) {
+                        "--svg", "match.svg", "--html", "match.html"}) {
     args.push_back(a);
   }
-  std::string outs[2], replays[2], pictures[2];
+  std::string outs[2], replays[2], pictures[2], pages[2];
   for (int i = 0; i < 2; ++i) {
     ASSERT_EQ(Run(args), 0) << Err();
     outs[i] = Out();
     replays[i] = ReadFile(dir + "/replay.jsonl");
     pictures[i] = ReadFile(dir + "/match.svg");
+    pages[i] = ReadFile(dir + "/match.html");
   }
   EXPECT_EQ(outs[0], outs[1]);
   EXPECT_EQ(replays[0], replays[1]);
   EXPECT_EQ(pictures[0], pictures[1]);
+  EXPECT_EQ(pages[0], pages[1]);
+  // The page holds the replay (which has no '<' to escape).
+  EXPECT_NE(pages[0].find("id=\"match-data\">" + replays[0] + "</script>"), std::string::npos);
   EXPECT_EQ(Err(), "");
 
   // A summary line, then the JSON line.
@@ -399,6 +403,16 @@ TEST_F(ProgramTest, BadCommandLineIsRefusedAndHelpShowsTheUsage) {
   EXPECT_EQ(Err().rfind("matchsim: cannot run the agent /nonexistent/agent: No such file or directory", 0),
             0u)
       << Err();
+}
+
+TEST_F(ProgramTest, OutputsThatCannotBeWrittenStopItBeforeTheMatch) {
+  for (const char* option : {"--replay", "--html"}) {
+    std::vector<std::string> args = FakeMatch(100);
+    args.insert(args.end(), {"--quiet", option, "no/such/folder/out"});
+    EXPECT_EQ(Run(args), 1) << option;
+    EXPECT_EQ(Err(), "matchsim: cannot write no/such/folder/out: No such file or directory\n");
+    EXPECT_EQ(Out(), "");  // no match, no summary
+  }
 }
 
 }  // namespace

@@ -50,7 +50,9 @@ TEST(OptionsTest, EveryOptionIsRead) {
                      "here",          "--quiet",
                      "--json",        "--replay",
                      "r.jsonl",       "--svg",
-                     "m.svg",         "--help"},
+                     "m.svg",         "--svg-window",
+                     "300:420",       "--html",
+                     "m.html",        "--help"},
                     &o, &error))
       << error;
   EXPECT_EQ(o.match.playersPerTeam, 3);
@@ -67,6 +69,20 @@ TEST(OptionsTest, EveryOptionIsRead) {
   EXPECT_TRUE(o.quiet && o.json && o.help);
   EXPECT_EQ(o.replayPath, "r.jsonl");
   EXPECT_EQ(o.svgPath, "m.svg");
+  EXPECT_EQ(o.svgFrom, 300);
+  EXPECT_EQ(o.svgTo, 420);
+  EXPECT_EQ(o.htmlPath, "m.html");
+}
+
+TEST(OptionsTest, SvgWindowIsTheWholeMatchUnlessGiven) {
+  Options o;
+  std::string error;
+  ASSERT_TRUE(Parse({"--svg", "m.svg"}, &o, &error));
+  EXPECT_EQ(o.svgFrom, 0);
+  EXPECT_EQ(o.svgTo, -1);
+  ASSERT_TRUE(Parse({"--svg", "m.svg", "--cycles", "600", "--svg-window", "600:600"}, &o, &error)) << error;
+  EXPECT_EQ(o.svgFrom, 600);
+  EXPECT_EQ(o.svgTo, 600);
 }
 
 TEST(OptionsTest, BadCommandLinesAreRefusedWithTheReason) {
@@ -85,6 +101,20 @@ TEST(OptionsTest, BadCommandLinesAreRefusedWithTheReason) {
       {{"--right", "(x)"}, "--right takes a name of 1 to 32 letters, digits, _ or -, not \"(x)\""},
       {{"--left", ""}, "--left takes a name of 1 to 32 letters, digits, _ or -, not \"\""},
       {{"--right", "Vantrel"}, "the two teams need different names"},
+      {{"--html"}, "--html needs a value"},
+      {{"--svg", "m.svg", "--svg-window", "300"},
+       "--svg-window takes FROM:TO, two cycles with FROM at most TO, not \"300\""},
+      {{"--svg", "m.svg", "--svg-window", "420:300"},
+       "--svg-window takes FROM:TO, two cycles with FROM at most TO, not \"420:300\""},
+      {{"--svg", "m.svg", "--svg-window", "-1:300"},
+       "--svg-window takes FROM:TO, two cycles with FROM at most TO, not \"-1:300\""},
+      {{"--svg", "m.svg", "--svg-window", "300:"},
+       "--svg-window takes FROM:TO, two cycles with FROM at most TO, not \"300:\""},
+      {{"--svg", "m.svg", "--svg-window", "1:2:3"},
+       "--svg-window takes FROM:TO, two cycles with FROM at most TO, not \"1:2:3\""},
+      {{"--svg-window", "1:2"}, "--svg-window needs --svg"},
+      {{"--svg", "m.svg", "--cycles", "600", "--svg-window", "601:700"},
+       "--svg-window starts after the match's last cycle, 600"},
   };
   for (const auto& [args, expected] : cases) EXPECT_EQ(ErrorOf(args), expected);
 }
@@ -95,7 +125,7 @@ TEST(OptionsTest, UsageNamesEveryOption) {
   for (const char* option :
        {"--players N", "--left NAME", "--right NAME", "--left-agent PATH", "--right-agent PATH", "--cycles N",
         "--seed N", "--noise SIGMA", "--mypos", "--timeout SECONDS", "--logs DIR", "--quiet", "--json",
-        "--replay FILE", "--svg FILE", "--help"}) {
+        "--replay FILE", "--svg FILE", "--svg-window FROM:TO", "--html FILE", "--help"}) {
     EXPECT_NE(usage.find(std::string("  ") + option + " "), std::string::npos) << option;
   }
 }

@@ -1,0 +1,679 @@
+#!/usr/bin/env python3
+"""Tests of the match viewer page in a real browser (headless Chromium).
+
+matchsim plays a match and writes its page; the tests open the page at
+several cycles and compare what it shows (title, the positions it reports,
+the pixels of a screenshot) with the match's replay, then drive the controls
+with the keyboard and the mouse and open synthetic replays through the file
+picker. The browser is driven over the DevTools protocol on a pipe (its
+descriptors 3 and 4), so nothing listens on a port.
+
+Exits 77 (which ctest reports as skipped) when no Chromium is installed;
+scripts/setup --browser installs it.
+
+    viewer_test.py --matchsim build/matchsim --agent build/strikel \
+        --fake-agent build/tools/matchsim/matchsim_fake_agent --viewer tools/matchsim/viewer/viewer.html
+"""
+
+import argparse
+import base64
+import json
+import os
+import select
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import zlib
+
+SKIP = 77
+WINDOW = (1200, 860)
+LEFT_COLOUR = (0x4C, 0xC9, 0xF0)
+RIGHT_COLOUR = (0xFF, 0x7B, 0x3A)
+HOSTILE_TEAM = "</script><img/src/onerror=document.title=666>"
+
+ARGS = None  # the command line, read in main()
+
+
+def find_browser():
+    for name in ("chromium", "chromium-browser"):
+        path = shutil.which(name)
+        if path:
+            return path
+    return None
+
+
+class BrowserError(Exception):
+    pass
+
+
+class Browser:
+    """One headless Chromium with one page, driven over the DevTools protocol.
+
+    Messages are JSON texts ended by a NUL byte, written to the browser's
+    descriptor 3 and read from its descriptor 4. Every wait has a deadline.
+    """
+
+    def __init__(self, executable, width, height):
+        self.profile = tempfile.mkdtemp(prefix="viewer_test_profile_")
+        to_browser_r, self._to_browser = os.pipe()
+        self._from_browser, from_browser_w = os.pipe()
+
+        def child_descriptors():
+            os.dup2(to_browser_r, 3)
+            os.dup2(from_browser_w, 4)
+
+        self.log = open(os.path.join(self.profile, "browser.log"), "w")
+        self.process = subprocess.Popen(
+            [executable, "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+             "--disable-background-networking", "--disable-component-update", "--disable-sync",
+             "--remote-debugging-pipe", "--user-data-dir=" + self.profile,
+             "--window-size=%d,%d" % (width, height), "--force-device-scale-factor=1", "--hide-scrollbars",
+             "about:blank"],
+            pass_fds=(3, 4), preexec_fn=child_descriptors, stdin=subprocess.DEVNULL,
+            stdout=self.log, stderr=self.log)
+        os.close(to_browser_r)
+        os.close(from_browser_w)
+        self._buffer = b""
+        self._next_id = 0
+        self.events = []
+        targets = self.call("Target.getTargets", timeout=30)["targetInfos"]
+        page = next(t for t in targets if t["type"] == "page")
+        self.session = self.call("Target.attachToTarget", {"targetId": page["targetId"], "flatten": True})["sessionId"]
+        for domain in ("Page", "Runtime", "Log", "Network"):
+            self.page(domain + ".enable")
+        self.page("Emulation.setDeviceMetricsOverride",
+                  {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+
+    def close(self):
+        try:
+            self.call("Browser.close", timeout=5)
+        except (BrowserError, OSError):
+            pass
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        for fd in (self._to_browser, self._from_browser):
+            os.close(fd)
+        self.log.close()
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+    def _read_message(self, deadline):
+        while b"\0" not in self._buffer:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise BrowserError("the browser did not answer in time")
+            ready, _, _ = select.select([self._from_browser], [], [], left)
+            if ready:
+                chunk = os.read(self._from_browser, 1 << 20)
+                if not chunk:
+                    raise BrowserError("the browser closed its pipe")
+                self._buffer += chunk
+        message, self._buffer = self._buffer.split(b"\0", 1)
+        return json.loads(message)
+
+    def call(self, method, params=None, session=None, timeout=20):
+        self._next_id += 1
+        message = {"id": self._next_id, "method": method, "params": params or {}}
+        if session:
+            message["sessionId"] = session
+        os.write(self._to_browser, json.dumps(message).encode() + b"\0")
+        deadline = time.monotonic() + timeout
+        while True:
+            reply = self._read_message(deadline)
+            if reply.get("id") == self._next_id:
+                if "error" in reply:
+                    raise BrowserError("%s: %s" % (method, reply["error"]))
+                return reply.get("result", {})
+            if "method" in reply:
+                self.events.append(reply)
+
+    def page(self, method, params=None, timeout=20):
+        return self.call(method, params, self.session, timeout)
+
+    def wait_event(self, method, timeout=20):
+        deadline = time.monotonic() + timeout
+        while True:
+            for i, event in enumerate(self.events):
+                if event["method"] == method:
+                    return self.events.pop(i)
+            self.events.append(self._read_message(deadline))
+
+    def navigate(self, url):
+        self.events = [e for e in self.events if e["method"] != "Page.loadEventFired"]
+        self.page("Page.navigate", {"url": url})
+        self.wait_event("Page.loadEventFired")
+
+    def evaluate(self, expression):
+        result = self.page("Runtime.evaluate",
+                           {"expression": expression, "returnByValue": True, "awaitPromise": True})
+        if "exceptionDetails" in result:
+            raise BrowserError("%s: %s" % (expression, result["exceptionDetails"]))
+        return result["result"].get("value")
+
+    def state(self):
+        return json.loads(self.evaluate("document.getElementById('shown-state').textContent"))
+
+    def wait_state(self, check, timeout=10):
+        """The page's state once check(state) holds, after a frame has been drawn."""
+        deadline = time.monotonic() + timeout
+        while True:
+            state = self.state()
+            if check(state):
+                self.evaluate("new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)))")
+                return self.state()
+            if time.monotonic() > deadline:
+                raise BrowserError("the page never reached the state looked for; last: %s" % str(state)[:400])
+            time.sleep(0.05)
+
+    def screenshot(self, selector=None):
+        """The window as it shows, or only the element `selector` names."""
+        params = {"format": "png"}
+        left = top = 0
+        if selector:
+            left, top, width, height = self.evaluate(
+                "(() => { const r = document.querySelector('%s').getBoundingClientRect();"
+                " return [r.left, r.top, r.width, r.height]; })()" % selector)
+            params["clip"] = {"x": left, "y": top, "width": width, "height": height, "scale": 1}
+        data = self.page("Page.captureScreenshot", params)["data"]
+        return Png(base64.b64decode(data), left, top)
+
+    def key(self, key, code=None, shift=False):
+        modifiers = 8 if shift else 0
+        params = {"key": key, "code": code or key, "modifiers": modifiers,
+                  "windowsVirtualKeyCode": KEY_CODES.get(key, 0)}
+        if len(key) == 1:
+            params["text"] = key
+        self.page("Input.dispatchKeyEvent", dict(params, type="keyDown"))
+        self.page("Input.dispatchKeyEvent", dict(params, type="keyUp"))
+
+    def click(self, x, y):
+        for kind in ("mousePressed", "mouseReleased"):
+            self.page("Input.dispatchMouseEvent",
+                      {"type": kind, "x": x, "y": y, "button": "left", "clickCount": 1})
+
+    def script_errors(self):
+        """Exceptions, console errors and error log entries seen so far."""
+        found = []
+        for event in self.events:
+            method, params = event["method"], event.get("params", {})
+            if method == "Runtime.exceptionThrown":
+                found.append(params["exceptionDetails"].get("exception", {}).get("description") or
+                             params["exceptionDetails"].get("text"))
+            elif method == "Runtime.consoleAPICalled" and params.get("type") in ("error", "assert"):
+                found.append(str(params.get("args")))
+            elif method == "Log.entryAdded" and params["entry"].get("level") == "error":
+                found.append(params["entry"].get("text"))
+        return found
+
+    def requested_urls(self):
+        return [e["params"]["request"]["url"] for e in self.events if e["method"] == "Network.requestWillBeSent"]
+
+
+KEY_CODES = {"ArrowLeft": 37, "ArrowUp": 38, "ArrowRight": 39, "ArrowDown": 40, " ": 32, "n": 78, "p": 80,
+             "Escape": 27}
+
+
+class Png:
+    """The pixels of an 8-bit RGB or RGBA PNG without interlacing."""
+
+    def __init__(self, data, left=0, top=0):
+        self.left, self.top = left, top  # where the picture's corner is in the window
+        if data[:8] != b"\x89PNG\r\n\x1a\n":
+            raise ValueError("not a PNG")
+        at = 8
+        chunks = []
+        while at < len(data):
+            length, kind = struct.unpack(">I4s", data[at:at + 8])
+            body = data[at + 8:at + 8 + length]
+            at += 12 + length
+            if kind == b"IHDR":
+                self.width, self.height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+                if depth != 8 or colour not in (2, 6) or interlace != 0:
+                    raise ValueError("unexpected PNG format")
+                self.channels = 3 if colour == 2 else 4
+            elif kind == b"IDAT":
+                chunks.append(body)
+        raw = zlib.decompress(b"".join(chunks))
+        stride = self.width * self.channels
+        rows = []
+        previous = bytearray(stride)
+        for y in range(self.height):
+            start = y * (stride + 1)
+            kind = raw[start]
+            row = bytearray(raw[start + 1:start + 1 + stride])
+            self._unfilter(kind, row, previous)
+            rows.append(row)
+            previous = row
+        self.rows = rows
+
+    def _unfilter(self, kind, row, previous):
+        c = self.channels
+        n = len(row)
+        if kind == 1:
+            for i in range(c, n):
+                row[i] = (row[i] + row[i - c]) & 0xFF
+        elif kind == 2:
+            row[:] = bytes(map(lambda a, b: (a + b) & 0xFF, row, previous))
+        elif kind == 3:
+            for i in range(n):
+                row[i] = (row[i] + (((row[i - c] if i >= c else 0) + previous[i]) >> 1)) & 0xFF
+        elif kind == 4:
+            for i in range(c):
+                row[i] = (row[i] + previous[i]) & 0xFF
+            for i in range(c, n):
+                a = row[i - c]
+                b = previous[i]
+                d = previous[i - c]
+                p = a + b - d
+                pa = p - a if p > a else a - p
+                pb = p - b if p > b else b - p
+                pd = p - d if p > d else d - p
+                row[i] = (row[i] + (a if pa <= pb and pa <= pd else b if pb <= pd else d)) & 0xFF
+
+    def pixel(self, x, y):
+        """The colour at (x, y) of the window, None outside the picture."""
+        x, y = int(round(x - self.left)), int(round(y - self.top))
+        if not (0 <= x < self.width and 0 <= y < self.height):
+            return None
+        at = x * self.channels
+        return tuple(self.rows[y][at:at + 3])
+
+
+def near(colour, expected, tolerance=60):
+    return colour is not None and sum((a - b) ** 2 for a, b in zip(colour, expected)) ** 0.5 <= tolerance
+
+
+def disc_share(shot, cx, cy, radius, colour, counted):
+    """The share of the pixels within `radius` of (cx, cy) that are near
+    `colour`, of those for which counted(x, y) holds; None if too few are."""
+    hits = total = 0
+    reach = int(radius) + 1
+    for dy in range(-reach, reach + 1):
+        for dx in range(-reach, reach + 1):
+            x, y = round(cx) + dx, round(cy) + dy
+            if (x - cx) ** 2 + (y - cy) ** 2 > radius ** 2 or not counted(x, y):
+                continue
+            total += 1
+            hits += near(shot.pixel(x, y), colour)
+    return hits / total if total >= 8 else None
+
+
+def read_replay(path):
+    """(header, {cycle: line}, result) of a replay file."""
+    header, cycles, result = None, {}, None
+    with open(path) as lines:
+        for line in lines:
+            o = json.loads(line)
+            if "replay" in o:
+                header = o
+            elif "result" in o:
+                result = o["result"]
+            elif "cycle" in o and "event" not in o:
+                cycles[o["cycle"]] = o
+    return header, cycles, result
+
+
+def run_matchsim(directory, *args):
+    command = [ARGS.matchsim, "--quiet", *args]
+    done = subprocess.run(command, cwd=directory, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                          timeout=240)
+    if done.returncode != 0:
+        raise AssertionError("%s failed (%d): %s" % (" ".join(command), done.returncode, done.stderr))
+    return done.stdout
+
+
+def file_url(path, visit, cycle=None):
+    return "file://%s?visit=%d%s" % (path, visit, "" if cycle is None else "#cycle=%d" % cycle)
+
+
+class ViewerTest(unittest.TestCase):
+    browser = None
+    visits = 0
+
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = tempfile.mkdtemp(prefix="viewer_test_")
+        # A whole 11-a-side match of the real agent: its page is the one a
+        # user opens, so it must stay within the size bound too.
+        run_matchsim(cls.dir, "--players", "11", "--cycles", "3000", "--left-agent", ARGS.agent,
+                     "--right-agent", ARGS.agent, "--html", "match.html", "--replay", "replay.jsonl")
+        cls.page = os.path.join(cls.dir, "match.html")
+        cls.header, cls.cycles, cls.result = read_replay(os.path.join(cls.dir, "replay.jsonl"))
+        cls.browser = Browser(ARGS.browser, *WINDOW)
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.browser:
+            cls.browser.close()
+        shutil.rmtree(cls.dir, ignore_errors=True)
+
+    def setUp(self):
+        self.browser.events.clear()
+
+    def tearDown(self):
+        self.assertEqual(self.browser.script_errors(), [], "the page raised script errors")
+
+    def open(self, path, cycle=None):
+        ViewerTest.visits += 1
+        self.browser.navigate(file_url(path, ViewerTest.visits, cycle))
+
+    def open_at(self, cycle):
+        self.open(self.page, cycle)
+        return self.browser.wait_state(lambda s: s.get("loaded") and s.get("cycle") == cycle and
+                                       s.get("openMs") is not None)
+
+    def expected_title(self, line):
+        teams = self.result["teams"]
+        return "%s %d : %d %s · cycle %d · %s" % (teams[0], line["score"][0], line["score"][1], teams[1],
+                                                   line["cycle"], line["mode"])
+
+    def check_positions(self, state, line):
+        self.assertEqual(state["cycle"], line["cycle"])
+        self.assertEqual(state["mode"], line["mode"])
+        self.assertEqual(state["score"], line["score"])
+        self.assertFalse(state["playing"])
+        for got, want in zip(state["ball"], line["ball"]):
+            self.assertAlmostEqual(got, want, delta=1e-3)
+        for side in ("left", "right"):
+            self.assertEqual(len(state[side]), len(line[side]), side)
+            for got, want in zip(sorted(state[side]), sorted(line[side])):
+                self.assertEqual(got[0], want[0])
+                self.assertAlmostEqual(got[1], want[1], delta=1e-3)
+                self.assertAlmostEqual(got[2], want[2], delta=1e-3)
+
+    def check_pixels(self, state, line, shot):
+        """The ball and every player stand in the screenshot where the replay puts them.
+
+        A disc is judged by the share of its pixels in its colour: the number
+        on it and the outline take some, a disc drawn a radius away from
+        where it belongs leaves few. Pixels that another disc (with its
+        direction mark) or the ball may cover are not counted.
+        """
+        v = state["view"]
+        to_screen = lambda x, y: (v["originX"] + x * v["scale"], v["originY"] - y * v["scale"])
+        r = v["playerRadius"]
+        ball_r = v["ballRadius"]
+        bx, by = to_screen(line["ball"][0], line["ball"][1])
+        self.assertGreaterEqual(disc_share(shot, bx, by, ball_r - 1, (255, 255, 255), lambda x, y: True), 0.6,
+                                "no ball at (%.0f, %.0f) at cycle %d" % (bx, by, line["cycle"]))
+
+        players = [(side, p[0], *to_screen(p[1], p[2])) for side in ("left", "right") for p in line[side]]
+        checked = 0
+        for side, unum, px, py in players:
+            colour = LEFT_COLOUR if side == "left" else RIGHT_COLOUR
+            others = [(ox, oy) for s, u, ox, oy in players if (s, u) != (side, unum)]
+
+            def clear(x, y):
+                return (all((x - ox) ** 2 + (y - oy) ** 2 > (r + 7) ** 2 for ox, oy in others) and
+                        (x - bx) ** 2 + (y - by) ** 2 > (2 * ball_r + 3) ** 2)
+
+            share = disc_share(shot, px, py, 0.8 * r, colour, clear)
+            if share is None:
+                continue
+            checked += 1
+            self.assertGreaterEqual(share, 0.4, "%s %d at cycle %d: little of its colour at (%.0f, %.0f)" %
+                                    (side, unum, line["cycle"], px, py))
+        # Most players stand apart; if almost none could be checked the test
+        # would prove nothing.
+        self.assertGreaterEqual(checked, len(players) // 2)
+
+    def test_page_is_self_contained_and_within_three_megabytes(self):
+        size = os.path.getsize(self.page)
+        print("page of a 3000-cycle 11 v 11 match: %d bytes" % size, file=sys.stderr)
+        self.assertLessEqual(size, 3 * 1024 * 1024)
+        state = self.open_at(0)
+        print("opened: first frame drawn %.0f ms after the navigation began (script started at %.0f ms, "
+              "reading the replay took %.0f ms)" % (state["openMs"], state["scriptMs"], state["readMs"]),
+              file=sys.stderr)
+        urls = self.browser.requested_urls()
+        self.assertTrue(urls)
+        self.assertEqual([u for u in urls if not u.startswith("file://")], [])
+
+    def test_cycles_show_the_replay_in_title_state_and_pixels(self):
+        goal = self.result["goals"][0]["cycle"] if self.result["goals"] else None
+        self.assertIsNotNone(goal, "the generated match has no goal")
+        # Kick-off (players close together), around the goal, mid-match and
+        # the last cycle; the screenshots, which take a while to decode, at
+        # three of them.
+        for cycle, shot in ((25, True), (goal - 1, False), (goal, False), (goal + 1, True), (1500, True),
+                            (3000, False)):
+            with self.subTest(cycle=cycle):
+                line = self.cycles[cycle]
+                state = self.open_at(cycle)
+                self.assertEqual(self.browser.evaluate("document.title"), self.expected_title(line))
+                self.check_positions(state, line)
+                if shot:
+                    self.check_pixels(state, line, self.browser.screenshot("#field"))
+        # The shot just after the goal, for a person to look at.
+        if ARGS.keep_screenshots:
+            self.open_at(goal + 1)
+            with open(os.path.join(ARGS.keep_screenshots, "goal.png"), "wb") as out:
+                out.write(base64.b64decode(self.browser.page("Page.captureScreenshot", {"format": "png"})["data"]))
+
+    def test_goal_shows_in_header_and_event_list(self):
+        goal = self.result["goals"][0]
+        team = self.result["teams"][0 if goal["side"] == "left" else 1]
+        self.open_at(goal["cycle"] + 1)
+        self.assertEqual(self.browser.evaluate("document.getElementById('goal-flash').textContent"),
+                         "GOAL · " + team)
+        texts = self.browser.evaluate("[...document.querySelectorAll('#events li.goal .what')].map(e => e.textContent)")
+        self.assertEqual(texts[0], "Goal for %s · %d : %d" % (team, 1 if goal["side"] == "left" else 0,
+                                                              1 if goal["side"] == "right" else 0))
+
+    def test_keyboard_steps_plays_and_jumps_to_events(self):
+        state = self.open_at(100)
+        b = self.browser
+        b.key("ArrowRight")
+        self.assertEqual(b.wait_state(lambda s: s["cycle"] != 100)["cycle"], 101)
+        b.key("ArrowRight", shift=True)
+        self.assertEqual(b.wait_state(lambda s: s["cycle"] != 101)["cycle"], 111)
+        b.key("ArrowLeft")
+        self.assertEqual(b.wait_state(lambda s: s["cycle"] != 111)["cycle"], 110)
+        # The next event after cycle 110: the next change of play mode.
+        modes = [(c, self.cycles[c]["mode"]) for c in sorted(self.cycles)]
+        next_change = next(c for (c, m), (_, before) in zip(modes[1:], modes) if m != before and c > 110)
+        b.key("n")
+        self.assertEqual(b.wait_state(lambda s: s["cycle"] != 110)["cycle"], next_change)
+        b.key("p")
+        self.assertLess(b.wait_state(lambda s: s["cycle"] != next_change)["cycle"], next_change)
+        # Space plays, at the chosen speed, and pauses.
+        b.key("ArrowUp")
+        self.assertEqual(b.evaluate("document.getElementById('speed').value"), "2")
+        here = b.state()["cycle"]
+        b.key(" ")
+        self.assertTrue(b.wait_state(lambda s: s["playing"] and s["cycle"] > here + 5)["playing"])
+        b.key(" ")
+        paused = b.wait_state(lambda s: not s["playing"])
+        time.sleep(0.3)
+        self.assertEqual(b.state()["cycle"], paused["cycle"])
+        self.assertEqual(b.evaluate("document.title"), self.expected_title(self.cycles[paused["cycle"]]))
+
+    def test_clicking_a_player_follows_it_and_an_event_jumps_there(self):
+        state = self.open_at(600)
+        v = state["view"]
+        # The left player farthest from everybody else, so that the click
+        # can only mean it.
+        others = [(p[1], p[2]) for p in state["left"] + state["right"]]
+        unum, x, y = max(state["left"], key=lambda p: min((p[1] - ox) ** 2 + (p[2] - oy) ** 2
+                                                            for ox, oy in others if (ox, oy) != (p[1], p[2])))
+        b = self.browser
+        b.click(v["originX"] + x * v["scale"], v["originY"] - y * v["scale"])
+        state = b.wait_state(lambda s: s["selected"] is not None)
+        self.assertEqual(state["selected"], "left %d" % unum)
+        self.assertTrue(b.evaluate("document.getElementById('selected-text').textContent")
+                        .startswith("%s %d at (" % (self.result["teams"][0], unum)))
+        b.key("Escape")
+        self.assertIsNone(b.wait_state(lambda s: s["selected"] is None)["selected"])
+        # The third event in the list.
+        box = b.evaluate("(() => { const r = document.querySelectorAll('#events li')[2].getBoundingClientRect();"
+                         " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
+        when = b.evaluate("document.querySelectorAll('#events li')[2].title")
+        b.click(*box)
+        cycle = int(when.split(":")[0].split()[1])
+        self.assertEqual(b.wait_state(lambda s: s["cycle"] == cycle)["cycle"], cycle)
+
+    def test_hash_change_shows_the_new_cycle(self):
+        self.open_at(200)
+        self.browser.evaluate("location.hash = '#cycle=300'")
+        state = self.browser.wait_state(lambda s: s["cycle"] == 300)
+        self.check_positions(state, self.cycles[300])
+
+    def open_replay(self, lines, name="synthetic.jsonl", drop=False):
+        """Opens the bare viewer and gives it a replay through the file
+        picker, or by dropping the file on the page."""
+        path = os.path.join(self.dir, name)
+        with open(path, "w") as out:
+            out.write("\n".join(lines) + "\n")
+        self.open(ARGS.viewer, 0)
+        b = self.browser
+        b.wait_state(lambda s: s.get("loaded") is False)
+        if drop:
+            data = {"items": [], "files": [path], "dragOperationsMask": 1}
+            b.page("Input.dispatchDragEvent", {"type": "dragEnter", "x": 300, "y": 300, "data": data})
+            self.assertTrue(b.evaluate("!document.getElementById('drop').hidden"))
+            b.page("Input.dispatchDragEvent", {"type": "dragOver", "x": 300, "y": 300, "data": data})
+            b.page("Input.dispatchDragEvent", {"type": "drop", "x": 300, "y": 300, "data": data})
+        else:
+            document = b.page("DOM.getDocument")
+            node = b.page("DOM.querySelector", {"nodeId": document["root"]["nodeId"], "selector": "#file"})
+            b.page("DOM.setFileInputFiles", {"files": [path], "nodeId": node["nodeId"]})
+        state = b.wait_state(lambda s: s.get("loaded"))
+        self.assertTrue(b.evaluate("document.getElementById('drop').hidden"))
+        return state
+
+    def event_texts(self):
+        """The event list as it shows: kind, time and text of each item in sight."""
+        return self.browser.evaluate(
+            "[...document.querySelectorAll('#events li')].filter(li => li.offsetParent !== null)"
+            ".map(li => li.className.split(' ')[0] + ' ' +"
+            " li.querySelector('.when').textContent + ' ' + li.querySelector('.what').textContent)")
+
+    def test_events_from_event_lines_in_any_order_escape_what_agents_wrote(self):
+        crash = "closed its link: <img src=x onerror=document.title=666> & \"quotes\""
+        lines = [
+            '{"replay":"matchsim","field":[105,68],"goal":[7.32,2.44],"cycle_seconds":0.1}',
+            '{"event":"goal","cycle":3,"side":"right","scorer":{"side":"left","unum":4},"own_goal":true,'
+            '"score":[1,1]}',
+            '{"cycle":2,"time":0.2,"mode":"Goal_Left","score":[1,0],"ball":[53,1,0.1],"left":[[9,50,1]],'
+            '"right":[[4,-20,3]]}',
+            '{"event":"kick","cycle":1,"side":"left","unum":9,"pos":[49,1],"ball":[49.5,1,0.1],"power":100,'
+            '"angle":30,"spin":"a field nobody knows"}',
+            '{"cycle":0,"time":0,"mode":"PlayOn","score":[0,0],"ball":[0,0,0.1],"left":[[9,0,-1]],"right":[]}',
+            'this line is not JSON',
+            '{"event":"offside","cycle":1,"side":"left"}',
+            '{"event":"goal","cycle":2,"side":"left","scorer":{"side":"left","unum":9},"own_goal":false,'
+            '"score":[1,0]}',
+            '{"event":"mode","cycle":2,"mode":"Goal_Left"}',
+            '{"cycle":1,"time":0.1,"mode":"PlayOn","score":[0,0],"ball":[49.5,1,0.1],"left":[[9,49,1]],'
+            '"right":[]}',
+            '{"cycle":3,"time":0.3,"mode":"Goal_Right","score":[1,1],"ball":[-53,0,0.1],"left":[[4,-52,0]],'
+            '"right":[[4,-20,3]]}',
+            '{"event":"crash","cycle":3,"side":"right","team":"Ko<b>rd</b>","unum":4,"reason":%s}' % json.dumps(crash),
+            '{"result":{"teams":["Vantrel","%s"],"score":[1,1],"cycles":3,"goals":[],"crashes":[]}}'
+            % HOSTILE_TEAM.replace('"', '\\"'),
+        ]
+        state = self.open_replay(lines)
+        self.assertEqual(state["skippedLines"], 1)
+        self.assertEqual(self.event_texts(), [
+            "kick 0:00.1 Vantrel 9 kicks (power 100, 30°)",
+            "goal 0:00.2 Goal! Vantrel 9 scores · 1 : 0",
+            "mode 0:00.2 Goal_Left",
+            "goal 0:00.3 Goal for %s, own goal by Vantrel 4 · 1 : 1" % HOSTILE_TEAM,
+            "crash 0:00.3 Ko<b>rd</b> 4 out: " + crash,
+        ])
+        b = self.browser
+        self.assertEqual(b.evaluate("document.querySelectorAll('img, b').length"), 0)
+        self.assertEqual(b.evaluate("document.getElementById('right-name').textContent"), HOSTILE_TEAM)
+        b.evaluate("location.hash = '#cycle=3'")
+        b.wait_state(lambda s: s["cycle"] == 3)
+        self.assertEqual(b.evaluate("document.title"), "Vantrel 1 : 1 %s · cycle 3 · Goal_Right" % HOSTILE_TEAM)
+        self.assertEqual(b.evaluate("document.getElementById('goal-flash').textContent"),
+                         "GOAL · own goal by Vantrel 4")
+        # Next and previous event go by the events' cycles.
+        b.key("p")
+        self.assertEqual(b.wait_state(lambda s: s["cycle"] != 3)["cycle"], 2)
+        b.key("p")
+        self.assertEqual(b.wait_state(lambda s: s["cycle"] != 2)["cycle"], 1)
+        # Without kicks in the list, the next event from cycle 0 is the goal.
+        b.evaluate("document.querySelector('#filters input[data-kind=kick]').click()")
+        self.assertEqual([text.split()[0] for text in self.event_texts()], ["goal", "mode", "goal", "crash"])
+        b.evaluate("location.hash = '#cycle=0'")
+        b.wait_state(lambda s: s["cycle"] == 0)
+        b.key("n")
+        self.assertEqual(b.wait_state(lambda s: s["cycle"] != 0)["cycle"], 2)
+
+    def test_older_replay_without_events_gets_goals_modes_and_crashes_from_its_cycles(self):
+        frame = '{"cycle":%d,"time":%s,"mode":"%s","score":[%d,%d],"ball":[0,0,0.1],"left":[[1,-40,0]],"right":[]}'
+        lines = ['{"replay":"matchsim","field":[105,68],"goal":[7.32,2.44],"cycle_seconds":0.1}',
+                 frame % (0, "0", "BeforeKickOff", 0, 0), frame % (1, "0.1", "KickOff_Left", 0, 0),
+                 frame % (2, "0.2", "PlayOn", 0, 0), frame % (3, "0.3", "Goal_Right", 0, 1),
+                 '{"result":{"teams":["A","B"],"score":[0,1],"crashes":[{"team":"A","side":"left","unum":1,'
+                 '"cycle":2,"reason":"gave no \\"D\\" within 5 s"}]}}']
+        self.open_replay(lines, "older.jsonl", drop=True)
+        self.assertEqual(self.event_texts(), [
+            "mode 0:00.1 KickOff_Left",
+            "crash 0:00.2 A 1 out: gave no \"D\" within 5 s",
+            "mode 0:00.2 PlayOn",
+            "goal 0:00.3 Goal for B · 0 : 1",
+            "mode 0:00.3 Goal_Right",
+        ])
+
+    def test_a_file_that_is_no_replay_is_refused_and_the_match_stays(self):
+        self.open_replay(['{"replay":"matchsim"}', '{"cycle":0,"mode":"PlayOn","ball":[1,2,0],"left":[],"right":[]}'],
+                         "tiny.jsonl")
+        document = self.browser.page("DOM.getDocument")
+        node = self.browser.page("DOM.querySelector", {"nodeId": document["root"]["nodeId"], "selector": "#file"})
+        path = os.path.join(self.dir, "notes.txt")
+        with open(path, "w") as out:
+            out.write("hello\n")
+        self.browser.page("DOM.setFileInputFiles", {"files": [path], "nodeId": node["nodeId"]})
+        deadline = time.monotonic() + 10
+        while "no cycle lines" not in self.browser.evaluate("document.getElementById('status').textContent"):
+            self.assertLess(time.monotonic(), deadline)
+            time.sleep(0.05)
+        self.assertEqual(self.browser.state()["ball"], [1, 2, 0])
+
+    def test_page_holds_team_names_agents_chose_as_text(self):
+        # The left team's agents name their team themselves; the name reaches
+        # the page through the embedded replay.
+        agent = os.path.join(self.dir, "hostile_agent.sh")
+        with open(agent, "w") as out:
+            out.write("#!/bin/sh\nexec '%s' --teamname '%s' \"$3\" \"$4\"\n" % (ARGS.fake_agent, HOSTILE_TEAM))
+        os.chmod(agent, 0o755)
+        run_matchsim(self.dir, "--players", "2", "--cycles", "60", "--left-agent", agent, "--right-agent",
+                     ARGS.fake_agent, "--html", "hostile.html")
+        self.open(os.path.join(self.dir, "hostile.html"), 60)
+        state = self.browser.wait_state(lambda s: s.get("cycle") == 60)
+        self.assertEqual(state["teams"][0], HOSTILE_TEAM)
+        self.assertEqual(self.browser.evaluate("document.getElementById('left-name').textContent"), HOSTILE_TEAM)
+        self.assertEqual(self.browser.evaluate("document.querySelectorAll('img').length"), 0)
+        self.assertTrue(self.browser.evaluate("document.title").startswith(HOSTILE_TEAM + " 0 : 0 "))
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--matchsim", required=True)
+    parser.add_argument("--agent", required=True, help="strikel")
+    parser.add_argument("--fake-agent", required=True)
+    parser.add_argument("--viewer", required=True, help="the viewer page of the source tree")
+    parser.add_argument("--keep-screenshots", help="a folder to leave screenshots in, for a person")
+    ARGS, rest = parser.parse_known_args()
+    ARGS.browser = find_browser()
+    if ARGS.browser is None:
+        print("SKIP: no Chromium found (scripts/setup --browser installs it); the viewer page is not tested")
+        return SKIP
+    for name in ("matchsim", "agent", "fake_agent", "viewer"):
+        setattr(ARGS, name, os.path.abspath(getattr(ARGS, name)))
+    result = unittest.main(argv=[sys.argv[0], *rest], exit=False, verbosity=2).result
+    return 0 if result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
