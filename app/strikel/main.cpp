@@ -88,7 +88,15 @@ int Init(int argc, char** argv, kelvane::Kelvane& root) {
   core->RegisterClassObject(new Class_WorldModel, "");
   core->RegisterClassObject(new Class_KickNRun, "");
 
-  core->GetScriptServer()->RunInitScript("strikel.rb", "app/strikel", kelvane::IS_USERLOCAL);
+  // STRIKEL_SCRIPT names an init script to run instead of the one searched
+  // for, so that the two teams of a match can play different scripts. A file
+  // it names that cannot be read is an error line; no other script is tried.
+  const char* script = std::getenv("STRIKEL_SCRIPT");
+  if (script != nullptr && script[0] != '\0') {
+    core->GetScriptServer()->Run(script);
+  } else {
+    core->GetScriptServer()->RunInitScript("strikel.rb", "app/strikel", kelvane::IS_USERLOCAL);
+  }
 
   ReadOptions(argc, argv);
 
