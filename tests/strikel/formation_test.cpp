@@ -72,7 +72,8 @@ TEST_F(FormationTest, EntrySetterChecksEveryValue) {
     const int u = c.unum >= 1 && c.unum <= 11 ? c.unum : 1;
     const WorldModel::PlayerData before = Entry(f, u);
     std::string why;
-    const bool ok = wm().SetFormationEntry(c.formation, c.unum, c.x, c.y, c.ax, c.ay, c.minX, c.maxX, true, &why);
+    const bool ok =
+        wm().SetFormationEntry(c.formation, c.unum, c.x, c.y, c.ax, c.ay, c.minX, c.maxX, true, &why);
     EXPECT_EQ(why, c.why);
     ASSERT_EQ(ok, c.why[0] == '\0');
     if (ok) {
@@ -151,16 +152,19 @@ TEST_F(FormationTest, BadScriptCallsAreReportedAndChangeNothing) {
              "call '/sys/CommServer', 'set_kickoff_position', 2, -16, 9\n"
              "wm.set_kickoff_position 3, -18, 6\n"));
   const std::string at = "ERROR: (ScriptServer) shape.rb:";
-  EXPECT_EQ(scene_.TakeLog(),
-            at + "2: set_formation on '/sys/WorldModel': formation 7 is not one of 1 to 6\n" + at +
-                "3: set_formation on '/sys/WorldModel': min x -45 is above max x -49\n" + at +
-                "4: set_formation on '/sys/WorldModel': wrong number of arguments (given 8, expected 9)\n" + at +
-                "5: set_formation on '/sys/WorldModel': argument 9 must be true or false, not an integer\n" + at +
-                "6: set_formation on '/sys/WorldModel': argument 1 must be an integer, not a string\n" + at +
-                "7: set_formation on '/sys/WorldModel': x inf is not within -56.5 to 56.5\n" + at +
-                "8: set_kickoff_position on '/sys/WorldModel': y 99 is not within -38 to 38\n" + at +
-                "9: set_kickof_position on '/sys/WorldModel': WorldModel has no function 'set_kickof_position'\n" +
-                at + "10: set_kickoff_position on '/sys/CommServer': CommServer has no function 'set_kickoff_position'\n");
+  EXPECT_EQ(
+      scene_.TakeLog(),
+      at + "2: set_formation on '/sys/WorldModel': formation 7 is not one of 1 to 6\n" + at +
+          "3: set_formation on '/sys/WorldModel': min x -45 is above max x -49\n" + at +
+          "4: set_formation on '/sys/WorldModel': wrong number of arguments (given 8, expected 9)\n" + at +
+          "5: set_formation on '/sys/WorldModel': argument 9 must be true or false, not an integer\n" + at +
+          "6: set_formation on '/sys/WorldModel': argument 1 must be an integer, not a string\n" + at +
+          "7: set_formation on '/sys/WorldModel': x inf is not within -56.5 to 56.5\n" + at +
+          "8: set_kickoff_position on '/sys/WorldModel': y 99 is not within -38 to 38\n" + at +
+          "9: set_kickof_position on '/sys/WorldModel': WorldModel has no function 'set_kickof_position'\n" +
+          at +
+          "10: set_kickoff_position on '/sys/CommServer': CommServer has no function "
+          "'set_kickoff_position'\n");
   EXPECT_TRUE(SameEntry(Entry(3, 1), keeper));
   EXPECT_TRUE(SameEntry(Entry(1, 2), kickOff));
   // The script went on to its last line.

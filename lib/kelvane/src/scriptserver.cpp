@@ -184,7 +184,8 @@ bool HostCall(ScriptHost* host, mrb_state* mrb, int line, mrb_value path, mrb_va
 // cannot be told. The C function has a call frame of its own; the frames
 // below it belong to its callers, the nearest Ruby one first.
 int CallerLine(mrb_state* mrb) {
-  for (const mrb_callinfo* ci = mrb->c->ci - 1; ci >= mrb->c->cibase; --ci) {
+  for (ptrdiff_t k = mrb->c->ci - mrb->c->cibase - 1; k >= 0; --k) {
+    const mrb_callinfo* ci = mrb->c->cibase + k;
     const RProc* proc = ci->proc;
     if (proc == nullptr || MRB_PROC_CFUNC_P(proc) || proc->body.irep == nullptr || ci->pc == nullptr) {
       continue;
