@@ -234,6 +234,8 @@ TEST_F(ScriptServerTest, ABadNodeCallIsReportedWithItsLineAndTheScriptGoesOn) {
       {"call '/sys/t', 'set', 1\n", "2: set on '/sys/t': wrong number of arguments (given 1, expected 4)"},
       {"node('/sys/t').set 1, 2.5, 'yes', 'x'\n",
        "2: set on '/sys/t': argument 3 must be true or false, not a string"},
+      {"node('/sys/t').set 1, 2.5, nil, 'x'\n",
+       "2: set on '/sys/t': argument 3 must be true or false, not nil"},
       {"node('/sys/t').set 1, 2.5, true, :label\n",
        "2: set on '/sys/t': argument 4 must be a string, not another object"},
       {"node('/sys/t').count 2**40\n",
