@@ -27,10 +27,12 @@ new 'KickNRun', '/sys/Behavior'
 # y = y + ball y * attraction_y.
 wm = node '/sys/WorldModel'
 
-# Two metres off the goal line, stepping out by at most three and a half
-# metres as the ball comes near and back onto the line when it is deep in
-# the own half; across the goal a tenth of the ball's y, so that a ball on
-# the touch line (y = 34) still has the keeper inside the posts.
+# Two and a half metres off the goal line while the ball is at the centre
+# spot, out to four as the ball goes up the field, back to one as it comes
+# deep into the own half (x = -50 + ball x * 0.03; the bounds, -52 and -47,
+# only catch a ball reported far off the field). Across the goal a tenth of
+# the ball's y, so that a ball on the touch line (y = 34) still has the
+# keeper inside the posts.
 wm.set_formation 3, 1, -50, 0, 0.03, 0.1, -52, -47, false
 
 # Before kick-off, stand in the middle of the goal.
