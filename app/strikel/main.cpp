@@ -92,7 +92,15 @@ int Init(int argc, char** argv, kelvane::Kelvane& root) {
   const boost::shared_ptr<kelvane::Core>& core = root.GetCore();
   RegisterAgentClasses(*core);
 
-  core->GetScriptServer()->RunInitScript("strikel.rb", "app/strikel", kelvane::IS_USERLOCAL);
+  // STRIKEL_SCRIPT names an init script to run instead of the one searched
+  // for, so that the two teams of a match can play different scripts. A file
+  // it names that cannot be read is an error line; no other script is tried.
+  const char* script = std::getenv("STRIKEL_SCRIPT");
+  if (script != nullptr && script[0] != '\0') {
+    core->GetScriptServer()->Run(script);
+  } else {
+    core->GetScriptServer()->RunInitScript("strikel.rb", "app/strikel", kelvane::IS_USERLOCAL);
+  }
 
   ReadOptions(argc, argv);
 

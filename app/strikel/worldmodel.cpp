@@ -2,6 +2,7 @@
 
 #include <boost/pointer_cast.hpp>
 #include <cmath>
+#include <sstream>
 
 #include "kelvane/core.h"
 #include "kelvane/logserver.h"
@@ -710,4 +711,82 @@ Vector3f WorldModel::GetStrategicPosition() const {
     x = p.minX;
   }
   return Vector3f(static_cast<float>(x), static_cast<float>(y), 0);
+}
+
+namespace {
+
+// Bounds of the values a formation entry may take. Co-ordinates stay on the
+// field or its border (105 by 68 m with a 4 m border); an attraction beyond
+// twice the ball's displacement makes no line-up.
+constexpr float kFormationMaxX = 56.5f;
+constexpr float kFormationMaxY = 38.0f;
+constexpr float kFormationMaxAttraction = 2.0f;
+
+// Empty if `value` lies within [-limit, limit] (NaN does not), otherwise why not.
+std::string OutOfRange(const char* what, float value, float limit) {
+  if (value >= -limit && value <= limit) {
+    return std::string();
+  }
+  std::ostringstream why;
+  why << what << " " << value << " is not within " << -limit << " to " << limit;
+  return why.str();
+}
+
+std::string BadNumber(const char* what, int value, int last) {
+  return std::string(what) + " " + std::to_string(value) + " is not one of 1 to " + std::to_string(last);
+}
+
+}  // namespace
+
+bool WorldModel::SetFormationEntry(int formation, int unum, float x, float y, float ax, float ay, float minX,
+                                   float maxX, bool behindBall, std::string* why) {
+  std::string problem;
+  if (formation < 1 || formation > 6) {
+    problem = BadNumber("formation", formation, 6);
+  } else if (unum < 1 || unum > 11) {
+    problem = BadNumber("uniform number", unum, 11);
+  } else {
+    const struct {
+      const char* what;
+      float value;
+      float limit;
+    } checks[] = {{"x", x, kFormationMaxX},
+                  {"y", y, kFormationMaxY},
+                  {"attraction x", ax, kFormationMaxAttraction},
+                  {"attraction y", ay, kFormationMaxAttraction},
+                  {"min x", minX, kFormationMaxX},
+                  {"max x", maxX, kFormationMaxX}};
+    for (const auto& check : checks) {
+      problem = OutOfRange(check.what, check.value, check.limit);
+      if (!problem.empty()) {
+        break;
+      }
+    }
+    if (problem.empty() && minX > maxX) {
+      std::ostringstream text;
+      text << "min x " << minX << " is above max x " << maxX;
+      problem = text.str();
+    }
+  }
+  if (!problem.empty()) {
+    *why = problem;
+    return false;
+  }
+  mFormations[formation].players[unum].setValues(x, y, ax, ay, minX, maxX, behindBall);
+  return true;
+}
+
+bool WorldModel::SetKickOffPosition(int unum, float x, float y, std::string* why) {
+  std::string problem;
+  if (unum < 1 || unum > 11) {
+    problem = BadNumber("uniform number", unum, 11);
+  } else if ((problem = OutOfRange("x", x, kFormationMaxX)).empty()) {
+    problem = OutOfRange("y", y, kFormationMaxY);
+  }
+  if (!problem.empty()) {
+    *why = problem;
+    return false;
+  }
+  mFormations[1].players[unum].homePos = Vector3f(x, y, 0);
+  return true;
 }

@@ -175,6 +175,19 @@ class WorldModel : public kelvane::Leaf {
   /// Formation `index` (1 to 6); formation 0, whose entries are all unset,
   /// for any other index.
   const Formation& GetFormation(unsigned index) const { return mFormations[index < 7 ? index : 0]; }
+  /// Sets the entry of uniform number `unum` (1 to 11) in formation
+  /// `formation` (1 to 6) as PlayerData::setValues does. False, with the
+  /// reason in `*why` and nothing changed, when a number is out of range or
+  /// not finite: x, minX and maxX must lie within 56.5 m of the centre line
+  /// (half the field's length and its border), y within 38 m of the long
+  /// axis (half its width and the border), each attraction within -2 to 2
+  /// (twice the ball's displacement), and minX must not be above maxX.
+  bool SetFormationEntry(int formation, int unum, float x, float y, float ax, float ay, float minX,
+                         float maxX, bool behindBall, std::string* why);
+  /// Sets where uniform number `unum` (1 to 11) beams before kick-off: the
+  /// home position of its entry in formation 1. False, with the reason in
+  /// `*why` and nothing changed, under the rules of SetFormationEntry.
+  bool SetKickOffPosition(int unum, float x, float y, std::string* why);
 
  private:
   void SetupFormations();

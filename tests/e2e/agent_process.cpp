@@ -83,6 +83,8 @@ AgentProcess::AgentProcess(const Options& options) {
     for (int fd = 5; fd < 1024; ++fd) close(fd);
     if (chdir(cwd.c_str()) != 0) _exit(126);
     setenv("HOME", mHome.path().c_str(), 1);
+    unsetenv("STRIKEL_SCRIPT");  // nor any script the caller's environment names
+    for (const auto& [name, value] : options.env) setenv(name.c_str(), value.c_str(), 1);
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace strikel_test {
@@ -27,10 +28,11 @@ class TempDir {
 class AgentProcess {
  public:
   struct Options {
-    std::vector<std::string> args;  // after the program name
-    std::string cwd;                // empty: the build directory
-    std::string userScript;         // non-empty: written to $HOME/.vornhal/strikel.rb
-    bool withLink = true;           // open descriptors 3 and 4
+    std::vector<std::string> args;                         // after the program name
+    std::string cwd;                                       // empty: the build directory
+    std::string userScript;                                // non-empty: written to $HOME/.vornhal/strikel.rb
+    bool withLink = true;                                  // open descriptors 3 and 4
+    std::vector<std::pair<std::string, std::string>> env;  // set in the agent's environment
   };
 
   explicit AgentProcess(const Options& options);

@@ -124,6 +124,66 @@ TEST(StartUp, ScriptErrorIsReportedWithItsLine) {
   }
 }
 
+// The three nodes, as the shipped script creates them.
+const char kNodes[] =
+    "new 'CommServer', '/sys/CommServer'\n"
+    "new 'WorldModel', '/sys/WorldModel'\n"
+    "new 'KickNRun', '/sys/Behavior'\n";
+
+// Plays the start-up sensations (create, four empty turns, init), then one
+// before kick-off; the frames of that one.
+std::vector<std::string> FirstTurnBeforeKickOff(AgentProcess& agent, const std::string& side, int unum) {
+  for (int i = 0; i < 6; ++i) {
+    agent.Send("S(GameState (time 0))");
+    agent.Reply();
+  }
+  agent.Send("S(GameState (team " + side + ") (unum " + std::to_string(unum) + ") (playmode BeforeKickOff))");
+  return agent.Reply();
+}
+
+TEST(StartUp, ScriptNamedByTheEnvironmentSetsTheLineUp) {
+  strikel_test::TempDir dir;
+  dir.Write("keeper.rb", std::string("log 'stderr', :error\n") + kNodes +
+                             "wm = node '/sys/WorldModel'\n"
+                             "wm.set_kickoff_position 6, -12.5, 3\n"
+                             "wm.set_formation 3, 1, 99, 0, 0, 0, 0, 0, false\n");
+  AgentProcess::Options options;
+  options.args = {"--unum", "6"};
+  options.userScript = "# creates nothing: it must not be the one that runs\n";
+  options.env = {{"STRIKEL_SCRIPT", dir.path() + "/keeper.rb"}};
+  AgentProcess agent(options);
+  EXPECT_EQ(FirstTurnBeforeKickOff(agent, "left", 6),
+            (std::vector<std::string>{"A(beam  -12.5 3  0)\n", "D"}));
+  EXPECT_EQ(agent.Finish(), 0);
+  // The script's error comes first, before any line about percepts.
+  const std::string error =
+      "ERROR: (ScriptServer) " + dir.path() +
+      "/keeper.rb:7: set_formation on '/sys/WorldModel': x 99 is not within -56.5 to 56.5\n";
+  EXPECT_EQ(agent.Stderr().substr(0, error.size()), error);
+}
+
+TEST(StartUp, AnUnreadableScriptNamedByTheEnvironmentIsNotReplaced) {
+  strikel_test::TempDir dir;
+  AgentProcess::Options options;
+  options.userScript = kNodes;  // a good script where the search would find it
+  options.env = {{"STRIKEL_SCRIPT", dir.path() + "/missing.rb"}};
+  AgentProcess agent(options);
+  EXPECT_EQ(agent.Finish(), 1);
+  EXPECT_EQ(agent.Stdout(), "cannot find CommServer\n");
+  EXPECT_EQ(agent.Stderr(), "ERROR: (ScriptServer) cannot read script '" + dir.path() + "/missing.rb'\n");
+}
+
+TEST(StartUp, TheGoalkeeperExampleRunsWithoutErrors) {
+  AgentProcess::Options options;
+  options.args = {"--unum", "1"};
+  options.env = {{"STRIKEL_SCRIPT", std::string(STRIKEL_EXAMPLES) + "/keeper.rb"}};
+  AgentProcess agent(options);
+  EXPECT_EQ(FirstTurnBeforeKickOff(agent, "right", 1),
+            (std::vector<std::string>{"A(beam  -51 0  0)\n", "D"}));
+  EXPECT_EQ(agent.Finish(), 0);
+  EXPECT_EQ(agent.Stderr().find("(ScriptServer)"), std::string::npos) << agent.Stderr();
+}
+
 TEST(StartUp, OnlyTheRegisteredClassesCanBeCreated) {
   const Outcome o =
       RunAgent({}, "",

@@ -3,8 +3,12 @@
 #include <mruby.h>
 #include <mruby/array.h>
 #include <mruby/compile.h>
+#include <mruby/debug.h>
 #include <mruby/error.h>
+#include <mruby/irep.h>
+#include <mruby/proc.h>
 #include <mruby/string.h>
+#include <mruby/variable.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +22,7 @@
 #include <sstream>
 #include <vector>
 
+#include "kelvane/class.h"
 #include "kelvane/core.h"
 #include "kelvane/logserver.h"
 
@@ -33,6 +38,8 @@ namespace {
 struct ScriptHost {
   Core* core;
   LogServer* log;
+  const char* fileName;  // the script's, for error lines
+  RClass* nodeClass;     // what node() makes
 };
 
 ScriptHost* Host(mrb_state* mrb) { return static_cast<ScriptHost*>(mrb->ud); }
@@ -96,7 +103,134 @@ void HostLogOff(ScriptHost* host) {
   }
 }
 
+// The text of a String or Symbol; false for any other value.
+bool TextOf(mrb_state* mrb, mrb_value v, std::string* text) {
+  if (mrb_string_p(v)) {
+    text->assign(RSTRING_PTR(v), static_cast<size_t>(RSTRING_LEN(v)));
+    return true;
+  }
+  if (mrb_symbol_p(v)) {
+    mrb_int len = 0;
+    const char* name = mrb_sym_name_len(mrb, mrb_symbol(v), &len);
+    if (name == nullptr) return false;
+    text->assign(name, static_cast<size_t>(len));
+    return true;
+  }
+  return false;
+}
+
+// A script value as a node function receives it; reads only, never raises.
+Class::ScriptValue ValueOf(mrb_value v) {
+  Class::ScriptValue value;
+  if (mrb_nil_p(v)) {
+    value.kind = Class::ScriptValue::kNil;
+  } else if (mrb_integer_p(v)) {
+    value.kind = Class::ScriptValue::kInteger;
+    value.integer = static_cast<long long>(mrb_integer(v));
+  } else if (mrb_float_p(v)) {
+    value.kind = Class::ScriptValue::kFloat;
+    value.number = static_cast<double>(mrb_float(v));
+  } else if (mrb_true_p(v) || mrb_false_p(v)) {
+    value.kind = Class::ScriptValue::kBool;
+    value.flag = mrb_true_p(v);
+  } else if (mrb_string_p(v)) {
+    value.kind = Class::ScriptValue::kString;
+    value.text.assign(RSTRING_PTR(v), static_cast<size_t>(RSTRING_LEN(v)));
+  } else {
+    value.kind = Class::ScriptValue::kOther;
+  }
+  return value;
+}
+
+// Calls the function named by `function` on the node at `path` with the
+// `argc` values at `argv`. A bad call (no such node, function, arguments
+// that do not fit, values the node refuses) is logged as a script error at
+// `line` and answered with false; it changes nothing and raises nothing, so
+// the script goes on.
+bool HostCall(ScriptHost* host, mrb_state* mrb, int line, mrb_value path, mrb_value function,
+              const mrb_value* argv, mrb_int argc) {
+  try {
+    std::string nodePath;
+    std::string name;
+    std::string why;
+    if (!TextOf(mrb, path, &nodePath) || !TextOf(mrb, function, &name)) {
+      why = "a node function needs a node path and a function name";
+    } else {
+      const std::string call = name + " on '" + nodePath + "': ";
+      boost::shared_ptr<Leaf> node = host->core->Get(nodePath);
+      boost::shared_ptr<Class> cls = node ? node->GetClass() : boost::shared_ptr<Class>();
+      if (!node) {
+        why = call + "there is no node there";
+      } else if (!cls) {
+        why = call + "the node has no functions";
+      } else {
+        Class::TScriptValues values;
+        values.reserve(static_cast<size_t>(argc));
+        for (mrb_int k = 0; k < argc; ++k) values.push_back(ValueOf(argv[k]));
+        if (cls->CallScriptFunction(*node, name, values, &why)) return true;
+        why = call + why;
+      }
+    }
+    LogServer& log = host->log->Error();
+    log << "ERROR: (ScriptServer) " << host->fileName;
+    if (line >= 0) log << ":" << line;
+    log << ": " << why << "\n";
+  } catch (...) {
+  }
+  return false;
+}
+
+// The line of the Ruby code that called the running C function, -1 if it
+// cannot be told. The C function has a call frame of its own; the frames
+// below it belong to its callers, the nearest Ruby one first.
+int CallerLine(mrb_state* mrb) {
+  for (ptrdiff_t k = mrb->c->ci - mrb->c->cibase - 1; k >= 0; --k) {
+    const mrb_callinfo* ci = mrb->c->cibase + k;
+    const RProc* proc = ci->proc;
+    if (proc == nullptr || MRB_PROC_CFUNC_P(proc) || proc->body.irep == nullptr || ci->pc == nullptr) {
+      continue;
+    }
+    const mrb_irep* irep = proc->body.irep;
+    // pc is past the call instruction; the byte before it belongs to the call.
+    const ptrdiff_t at = ci->pc - irep->iseq - 1;
+    if (at < 0) continue;
+    return mrb_debug_get_line(mrb, irep, static_cast<uint32_t>(at));
+  }
+  return -1;
+}
+
 // --- The script functions. ---------------------------------------------
+
+mrb_value ScriptCall(mrb_state* mrb, mrb_value) {
+  const mrb_value* argv = nullptr;
+  mrb_int argc = 0;
+  mrb_get_args(mrb, "*", &argv, &argc);
+  const int line = CallerLine(mrb);
+  if (argc < 2) {
+    return mrb_bool_value(HostCall(Host(mrb), mrb, line, mrb_nil_value(), mrb_nil_value(), nullptr, 0));
+  }
+  return mrb_bool_value(HostCall(Host(mrb), mrb, line, argv[0], argv[1], argv + 2, argc - 2));
+}
+
+mrb_value ScriptNode(mrb_state* mrb, mrb_value) {
+  mrb_value path = mrb_nil_value();
+  mrb_get_args(mrb, "S", &path);
+  mrb_value node = mrb_obj_new(mrb, Host(mrb)->nodeClass, 0, nullptr);
+  // A copy, so that the script changing its string later does not move it.
+  mrb_iv_set(mrb, node, mrb_intern_lit(mrb, "@path"), mrb_str_dup(mrb, path));
+  return node;
+}
+
+// Every method called on what node() made is a function of that node.
+mrb_value ScriptNodeFunction(mrb_state* mrb, mrb_value self) {
+  const mrb_value* argv = nullptr;
+  mrb_int argc = 0;
+  mrb_get_args(mrb, "*", &argv, &argc);
+  const int line = CallerLine(mrb);
+  const mrb_value path = mrb_iv_get(mrb, self, mrb_intern_lit(mrb, "@path"));
+  if (argc < 1) return mrb_bool_value(HostCall(Host(mrb), mrb, line, path, mrb_nil_value(), nullptr, 0));
+  return mrb_bool_value(HostCall(Host(mrb), mrb, line, path, argv[0], argv + 1, argc - 1));
+}
 
 mrb_value ScriptNew(mrb_state* mrb, mrb_value) {
   const char* cls = nullptr;
@@ -191,6 +325,13 @@ mrb_value RunBody(mrb_state* mrb, void* data) {
   mrb_define_method(mrb, mrb->kernel_module, "exists?", ScriptExists, MRB_ARGS_REQ(1));
   mrb_define_method(mrb, mrb->kernel_module, "log", ScriptLog, MRB_ARGS_REQ(1) | MRB_ARGS_REST());
   mrb_define_method(mrb, mrb->kernel_module, "log_off", ScriptLogOff, MRB_ARGS_NONE());
+  mrb_define_method(mrb, mrb->kernel_module, "call", ScriptCall, MRB_ARGS_ANY());
+  mrb_define_method(mrb, mrb->kernel_module, "node", ScriptNode, MRB_ARGS_REQ(1));
+  // Derived from BasicObject, so that hardly any method name is taken by
+  // Ruby's own and every other name reaches method_missing.
+  RClass* nodeClass = mrb_define_class(mrb, "SceneNode", mrb_class_get(mrb, "BasicObject"));
+  mrb_define_method(mrb, nodeClass, "method_missing", ScriptNodeFunction, MRB_ARGS_ANY());
+  Host(mrb)->nodeClass = nodeClass;
   job->cxt = mrbc_context_new(mrb);
   job->cxt->capture_errors = TRUE;
   mrbc_filename(mrb, job->cxt, job->fileName);
@@ -331,7 +472,7 @@ bool ScriptServer::Eval(const std::string& code, const std::string& name) {
     log.Error() << "ERROR: (ScriptServer) cannot start the Ruby interpreter\n";
     return false;
   }
-  ScriptHost host{core.get(), &log};
+  ScriptHost host{core.get(), &log, name.c_str(), nullptr};
   mrb->ud = &host;
 
   RunJob job;

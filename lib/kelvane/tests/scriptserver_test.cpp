@@ -194,6 +194,81 @@ TEST_F(ScriptServerTest, ErrorsInsideMethodsAndHostFunctionsAreReported) {
   }
 }
 
+// A script that makes a Tuned node at /sys/t, runs `lines` from line 2 on,
+// and then makes a Probe to show that it went on to the end.
+std::string TunedScript(const std::string& lines) {
+  return "new('Tuned', '/sys/t')\n" + lines + "new('Probe', '/after')\n";
+}
+
+TEST_F(ScriptServerTest, ScriptCallsNodeFunctionsByNameOrAsMethods) {
+  mCore->RegisterClassObject(new testing_classes::Class_Tuned, "");
+  ASSERT_TRUE(RunScript(
+      TunedScript("raise 'call failed' unless call('/sys/t', 'set', 4, 0.1, true, 'by name') == true\n"
+                  "t = node 'sys/t'\n"
+                  "raise 'method failed' unless t.count(5) == true\n"
+                  "call '/sys/t', :touch\n")));
+  boost::shared_ptr<testing_classes::Tuned> t =
+      boost::dynamic_pointer_cast<testing_classes::Tuned>(mCore->Get("/sys/t"));
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->mCount, 5);
+  EXPECT_NEAR(t->mScale, 0.1, 1e-16);  // Ruby's reading of 0.1 is not always the nearest double
+  EXPECT_EQ(t->mScaleAsFloat, 0.1f);
+  EXPECT_TRUE(t->mOn);
+  EXPECT_EQ(t->mLabel, "by name");
+  EXPECT_EQ(t->mCalls, 3);
+  EXPECT_EQ(Log(), "");
+}
+
+TEST_F(ScriptServerTest, ABadNodeCallIsReportedWithItsLineAndTheScriptGoesOn) {
+  mCore->RegisterClassObject(new testing_classes::Class_Tuned, "");
+  struct Case {
+    const char* lines;  // from line 2 of the script
+    const char* error;  // after "file:"
+  };
+  const Case cases[] = {
+      // The answer is false, not an exception.
+      {"raise 'answered true' if call('/sys/t', 'nope')\n",
+       "2: nope on '/sys/t': Tuned has no function 'nope'"},
+      {"\nraise 'answered true' if node('/sys/t').nope(1)\n",
+       "3: nope on '/sys/t': Tuned has no function 'nope'"},
+      {"call '/sys/t', 'set', 1\n", "2: set on '/sys/t': wrong number of arguments (given 1, expected 4)"},
+      {"node('/sys/t').set 1, 2.5, 'yes', 'x'\n",
+       "2: set on '/sys/t': argument 3 must be true or false, not a string"},
+      {"node('/sys/t').set 1, 2.5, nil, 'x'\n",
+       "2: set on '/sys/t': argument 3 must be true or false, not nil"},
+      {"node('/sys/t').set 1, 2.5, true, :label\n",
+       "2: set on '/sys/t': argument 4 must be a string, not another object"},
+      {"node('/sys/t').count 2**40\n",
+       "2: count on '/sys/t': argument 1 must be an integer within the range of int, not 1099511627776"},
+      {"node('/sys/t').count(-3)\n", "2: count on '/sys/t': count -3 is below 0"},
+      {"node('/sys/t').explode\n", "2: explode on '/sys/t': failed: exploded"},
+      {"call '/sys/gone', 'touch'\n", "2: touch on '/sys/gone': there is no node there"},
+      {"call '/sys', 'touch'\n", "2: touch on '/sys': the node has no functions"},
+      {"call '/sys/t'\n", "2: a node function needs a node path and a function name"},
+      {"call 1, 'touch'\n", "2: a node function needs a node path and a function name"},
+      {"def tune\n  node('/sys/t').count(-1)\nend\ntune\n", "3: count on '/sys/t': count -1 is below 0"},
+      {"[1, 2].each do |n|\n  call '/sys/t', 'count', -n\nend\n",
+       "3: count on '/sys/t': count -1 is below 0\n"
+       "ERROR: (ScriptServer) SCRIPT:3: count on '/sys/t': count -2 is below 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    for (const char* path : {"/sys/t", "/after"}) {
+      if (boost::shared_ptr<Leaf> leaf = mCore->Get(path)) leaf->Unlink();
+    }
+    mLog.str("");
+    ASSERT_TRUE(RunScript(TunedScript(c.lines)));
+    EXPECT_TRUE(ProbeAt("/after"));
+    std::string expected = std::string("ERROR: (ScriptServer) ") + mScript + ":" + c.error + "\n";
+    for (size_t at; (at = expected.find("SCRIPT")) != std::string::npos;) expected.replace(at, 6, mScript);
+    EXPECT_EQ(Log(), expected);
+    boost::shared_ptr<testing_classes::Tuned> t =
+        boost::dynamic_pointer_cast<testing_classes::Tuned>(mCore->Get("/sys/t"));
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->mCalls, 0);
+  }
+}
+
 TEST_F(ScriptServerTest, ARaisingInspectDoesNotHideTheError) {
   EXPECT_FALSE(
       RunScript("class Bad < StandardError\n"

@@ -141,6 +141,72 @@ class Class_Peer : public Class {
   Object* CreateInstance() const override { return new Peer; }
 };
 
+// A node whose class object declares script functions; they record what
+// they were given.
+class Tuned : public Leaf {
+ public:
+  int mCount = 0;
+  double mScale = 0;
+  float mScaleAsFloat = 0;
+  bool mOn = false;
+  std::string mLabel;
+  int mCalls = 0;
+};
+
+class SubTuned : public Tuned {};
+
+class Class_Tuned : public Class {
+ public:
+  Class_Tuned() : Class("Tuned") { DefineClass(); }
+  Object* CreateInstance() const override { return new Tuned; }
+  void DefineClass() override {
+    // set(count, scale, on, label)
+    AddScriptFunction("set", "ifbs", [](Object& node, const TScriptValues& args, std::string*) {
+      Tuned& tuned = dynamic_cast<Tuned&>(node);
+      tuned.mCount = static_cast<int>(args[0].integer);
+      tuned.mScale = args[1].Number();
+      tuned.mScaleAsFloat = args[1].ToFloat();
+      tuned.mOn = args[2].flag;
+      tuned.mLabel = args[3].text;
+      ++tuned.mCalls;
+      return true;
+    });
+    // count(n): refuses a negative n.
+    AddScriptFunction("count", "i", [](Object& node, const TScriptValues& args, std::string* why) {
+      if (args[0].integer < 0) {
+        *why = "count " + std::to_string(args[0].integer) + " is below 0";
+        return false;
+      }
+      Tuned& tuned = dynamic_cast<Tuned&>(node);
+      tuned.mCount = static_cast<int>(args[0].integer);
+      ++tuned.mCalls;
+      return true;
+    });
+    AddScriptFunction("touch", "", [](Object& node, const TScriptValues&, std::string*) {
+      ++dynamic_cast<Tuned&>(node).mCalls;
+      return true;
+    });
+    AddScriptFunction("explode", "", [](Object&, const TScriptValues&, std::string*) -> bool {
+      throw std::runtime_error("exploded");
+    });
+  }
+};
+
+// Declares a function of its own and inherits Tuned's through the registry.
+class Class_SubTuned : public Class {
+ public:
+  Class_SubTuned() : Class("SubTuned") { DefineClass(); }
+  Object* CreateInstance() const override { return new SubTuned; }
+  void DefineClass() override {
+    AddBaseClass("Tuned");
+    // count(n) again, with another rule: the base's is hidden.
+    AddScriptFunction("count", "i", [](Object& node, const TScriptValues& args, std::string*) {
+      dynamic_cast<Tuned&>(node).mCount = 100 + static_cast<int>(args[0].integer);
+      return true;
+    });
+  }
+};
+
 }  // namespace testing_classes
 }  // namespace kelvane
 

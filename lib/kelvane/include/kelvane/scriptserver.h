@@ -11,9 +11,21 @@
 //                             (none given: all); 'stdout' or 'stderr' given
 //                             again gets the new priorities
 //   log_off                   detach every log stream
+//   call(path, function, *args)
+//                             call a script function that the class object
+//                             of the node at path declares (Class::
+//                             AddScriptFunction); true on success
+//   node(path)                an object on which every method call is such a
+//                             call: node('/sys/WorldModel').set_formation(...)
+//                             is call('/sys/WorldModel', 'set_formation', ...);
+//                             the path is looked up at each call
 // A script error (syntax or runtime) is written to the log at error priority
 // as "ERROR: (ScriptServer) file:line: message"; nodes created before it
-// stay. Each run gets a fresh interpreter, closed when the script ends.
+// stay. A bad call of a node function (no node at the path, a function its
+// class does not declare, arguments that do not fit the signature, values
+// the node refuses) is not a Ruby exception: it is logged the same way with
+// the line of the call, changes nothing, answers false, and the script goes
+// on. Each run gets a fresh interpreter, closed when the script ends.
 #ifndef KELVANE_SCRIPTSERVER_H_
 #define KELVANE_SCRIPTSERVER_H_
 
