@@ -116,14 +116,10 @@ void KickNRun::BehavePlayOn(bool kickIn) {
 
   // Predict where the ball will be when the agent gets there.
   Vector3f ball = wm.GetObjectPosition(WorldModel::VO_BALL);
-  if (kelvane::LogServer& debug = log.Debug()) {
-    debug << "Ball:\t" << ball.x() << "\t" << ball.y() << std::endl;
-  }
+  log.Debug() << "Ball:\t" << ball.x() << "\t" << ball.y() << std::endl;
   const int steps = wm.GetNeedStepsSetTo(myObject, WorldModel::VO_BALL);
   ball = ball + wm.GetObjectSpeed(WorldModel::VO_BALL) * static_cast<float>(steps);
-  if (kelvane::LogServer& debug = log.Debug()) {
-    debug << "Ball2:\t" << ball.x() << "\t" << ball.y() << std::endl;
-  }
+  log.Debug() << "Ball2:\t" << ball.x() << "\t" << ball.y() << std::endl;
 
   // The kick point lies behind the ball on the line from the target through
   // the ball. A ball that already lies on the target gives no line; then the

@@ -508,28 +508,18 @@ void WorldModel::CalcPlayerPosition() {
   sum += estimates[3];
   mMyPos = sum / 4.0f;
 
-  // The debug lines are only formatted when someone reads them; selecting
-  // the priority is what hands earlier text on, so that happens always.
   kelvane::LogServer& log = *GetLog();
-  if (kelvane::LogServer& debug = log.Debug()) {
-    debug << "MYPOS  :" << mMyPos.x() << " " << mMyPos.y() << " " << mMyPos.z() << "\n";
-  }
+  log.Debug() << "MYPOS  :" << mMyPos.x() << " " << mMyPos.y() << " " << mMyPos.z() << "\n";
   mMyPos = mMyPos * side;
   ForgetPositions();
-  if (kelvane::LogServer& debug = log.Debug()) {
-    debug << "MYPOS  :" << mMyPos.x() << " " << mMyPos.y() << " " << mMyPos.z() << "\n";
-  }
+  log.Debug() << "MYPOS  :" << mMyPos.x() << " " << mMyPos.y() << " " << mMyPos.z() << "\n";
 
   if (mHasReportedMyPos) {
     // The reported position is in the world frame; compare it in the team
     // frame without changing the stored value.
     const Vector3f reported = mReportedMyPos * side;
-    if (kelvane::LogServer& debug = log.Debug()) {
-      debug << "MYPOSV :" << reported.x() << " " << reported.y() << " " << reported.z() << "\n";
-    }
-    if (kelvane::LogServer& debug = log.Debug()) {
-      debug << "MYPOS error :" << (reported - mMyPos).Length() << "\n";
-    }
+    log.Debug() << "MYPOSV :" << reported.x() << " " << reported.y() << " " << reported.z() << "\n";
+    log.Debug() << "MYPOS error :" << (reported - mMyPos).Length() << "\n";
   }
 }
 
