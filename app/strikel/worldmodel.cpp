@@ -1,7 +1,10 @@
 #include "worldmodel.h"
 
+#include <array>
 #include <boost/pointer_cast.hpp>
 #include <cmath>
+#include <iterator>
+#include <variant>
 
 #include "kelvane/core.h"
 #include "kelvane/logserver.h"
@@ -97,53 +100,14 @@ const WorldModel::VisionObject kSnapshotObjects[] = {
     WorldModel::VO_OPP9, WorldModel::VO_OPP10, WorldModel::VO_OPP11,
 };
 
-// The first nested list of a given name in a list, and the position after
-// the name in it.
-struct ValueAt {
-  bool found = false;
-  kelvane::ParameterList list;
-  kelvane::ParameterList::const_iterator pos;
-};
-
-// a == b for the short words of the wire, without a call to memcmp.
-bool SameWord(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) {
-    return false;
+// The names of a table of named entries, in its order.
+template <class Entry, size_t N>
+constexpr std::array<std::string_view, N> NamesOf(const Entry (&entries)[N]) {
+  std::array<std::string_view, N> names{};
+  for (size_t k = 0; k < N; ++k) {
+    names[k] = entries[k].name;
   }
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i]) {
-      return false;
-    }
-  }
-  return true;
-}
-
-// For each of the `count` names, the first nested list at or after `from`
-// within `list` whose first element is the word of that name, as
-// Predicate::FindParameter finds it, but all in one pass.
-void FindFirstLists(const kelvane::ParameterList& list, kelvane::ParameterList::const_iterator from,
-                    const std::string_view* names, ValueAt* found, int count) {
-  int missing = count;
-  for (kelvane::ParameterList::const_iterator at = from; at != list.end() && missing > 0; ++at) {
-    if (!at->IsList()) {
-      continue;
-    }
-    const kelvane::ParameterList nested = list.GetNested(at);
-    kelvane::ParameterList::const_iterator first = nested.begin();
-    if (first == nested.end() || first->IsList()) {
-      continue;
-    }
-    const std::string_view word = nested.GetAtom(first);
-    for (int k = 0; k < count; ++k) {
-      if (!found[k].found && SameWord(word, names[k])) {
-        found[k].found = true;
-        found[k].list = nested;
-        found[k].pos = ++first;
-        --missing;
-        break;
-      }
-    }
-  }
+  return names;
 }
 
 }  // namespace
@@ -312,114 +276,40 @@ void WorldModel::ParseGameState(const Predicate& predicate) {
   ParseTeamIndex(predicate);
   ParsePlayMode(predicate);
 
-  // Each value comes from the first parameter list that carries its name,
-  // wherever it stands; one pass finds them all. Absent or unreadable values
-  // leave the member as it is.
-  enum Key {
-    kFieldLength,
-    kFieldWidth,
-    kFieldHeight,
-    kGoalWidth,
-    kGoalDepth,
-    kGoalHeight,
-    kBorderSize,
-    kTime,
-    kUnum,
-    kAgentRadius,
-    kAgentMass,
-    kAgentMaxSpeed,
-    kBallRadius,
-    kBallMass,
-    kKeys
+  // The sizes, the time and the uniform number, each read from the first
+  // list that carries its name, wherever it stands; one pass finds them all.
+  // A value that is absent or cannot be read leaves its member as it is.
+  struct Value {
+    std::string_view name;
+    std::variant<float WorldModel::*, uint32_t WorldModel::*> member;
   };
-  static constexpr std::string_view kNames[kKeys] = {
-      "FieldLength", "FieldWidth", "FieldHeigth", "GoalWidth", "GoalDepth",     "GoalHeight", "BorderSize",
-      "time",        "unum",       "AgentRadius", "AgentMass", "AgentMaxSpeed", "BallRadius", "BallMass"};
-  ValueAt found[kKeys];
-  FindFirstLists(predicate.parameter, predicate.parameter.begin(), kNames, found, kKeys);
+  static constexpr Value kValues[] = {
+      {"FieldLength", &WorldModel::mFieldLength}, {"FieldWidth", &WorldModel::mFieldWidth},
+      {"FieldHeigth", &WorldModel::mFieldHeight}, {"GoalWidth", &WorldModel::mGoalWidth},
+      {"GoalDepth", &WorldModel::mGoalDepth},     {"GoalHeight", &WorldModel::mGoalHeight},
+      {"BorderSize", &WorldModel::mBorderSize},   {"time", &WorldModel::mTime},
+      {"unum", &WorldModel::mTeamUnum},           {"AgentRadius", &WorldModel::mAgentRadius},
+      {"AgentMass", &WorldModel::mAgentMass},     {"AgentMaxSpeed", &WorldModel::mAgentMaxSpeed},
+      {"BallRadius", &WorldModel::mBallRadius},   {"BallMass", &WorldModel::mBallMass},
+  };
+  constexpr size_t kCount = std::size(kValues);
+  static constexpr std::array<std::string_view, kCount> kNames = NamesOf(kValues);
 
-  float* const floats[kKeys] = {&mFieldLength, &mFieldWidth,    &mFieldHeight, &mGoalWidth, &mGoalDepth,
-                                &mGoalHeight,  &mBorderSize,    &mTime,        nullptr,     &mAgentRadius,
-                                &mAgentMass,   &mAgentMaxSpeed, &mBallRadius,  &mBallMass};
-  for (int k = 0; k < kKeys; ++k) {
-    if (!found[k].found) {
-      continue;
-    }
-    if (k == kUnum) {
-      unsigned int unum = mTeamUnum;
-      if (found[k].list.GetValue(found[k].pos, unum)) {
-        mTeamUnum = unum;
-      }
-    } else {
-      found[k].list.GetValue(found[k].pos, *floats[k]);
+  std::array<Predicate::Iterator, kCount> found;
+  const uint32_t present = Predicate::FindParameters(predicate.begin(), kNames, found);
+  for (size_t k = 0; k < kCount; ++k) {
+    if (present & (1u << k)) {
+      std::visit([&](auto member) { Predicate::AdvanceValue(found[k], this->*member); }, kValues[k].member);
     }
   }
 }
 
 void WorldModel::ParseObjectVision(const Predicate& predicate) {
   ForgetPositions();
-  using kelvane::ParameterList;
-  const ParameterList& params = predicate.parameter;
-  for (ParameterList::const_iterator it = params.begin(); it != params.end(); ++it) {
-    // An object is a nested list that starts with its name.
-    const ParameterList object = params.GetNested(it);
-    ParameterList::const_iterator at = object.begin();
-    if (at == object.end() || at->IsList()) {
-      continue;
-    }
-    std::string_view name = object.GetAtom(at);
-    ++at;
-
-    // The first "team", "id" and "pol" lists from here on, in one pass.
-    ParameterList lists[3];
-    ParameterList::const_iterator values[3];
-    bool found[3] = {false, false, false};
-    enum { kTeam, kId, kPol };
-    for (int missing = 3; at != object.end() && missing > 0; ++at) {
-      const ParameterList nested = object.GetNested(at);
-      ParameterList::const_iterator first = nested.begin();
-      if (first == nested.end() || first->IsList()) {
-        continue;
-      }
-      const std::string_view word = nested.GetAtom(first);
-      const int key = SameWord(word, "pol")    ? kPol
-                      : SameWord(word, "id")   ? kId
-                      : SameWord(word, "team") ? kTeam
-                                               : -1;
-      if (key >= 0 && !found[key]) {
-        found[key] = true;
-        lists[key] = nested;
-        values[key] = ++first;
-        --missing;
-      }
-    }
-
-    // Players are named by side: "Our" for the own team, "Opp" otherwise.
-    // The id, if any, follows the name; the two are looked up together.
-    std::string_view team;
-    if (found[kTeam] && SameWord(name, "Player") && lists[kTeam].GetValue(values[kTeam], team)) {
-      name = SameWord(team, mTeamName) ? std::string_view("Our") : std::string_view("Opp");
-    }
-    std::string_view id;
-    if (found[kId]) {
-      lists[kId].GetValue(values[kId], id);
-    }
-
-    const VisionObject* entry = mVisionObjectMap.Find(name, id);
-    if (entry == nullptr) {
-      GetLog()->Debug() << "cant find in mVisionObjectMap: " << name << id << std::endl;
-      continue;
-    }
-
-    if (!found[kPol]) {
-      continue;
-    }
-    const ParameterList& pol = lists[kPol];
-    ParameterList::const_iterator pos = values[kPol];
-    VisionSense sense;
-    if (pol.AdvanceValue(pos, sense.distance) && pol.AdvanceValue(pos, sense.theta) &&
-        pol.AdvanceValue(pos, sense.phi)) {
-      mVisionSenseMap.Set(*entry, sense);
+  for (Predicate::Iterator it = predicate.begin(); it != it.end(); ++it) {
+    Predicate::Iterator object = it;
+    if (Predicate::DescentList(object)) {
+      ParseSeenObject(object);
     }
   }
 
@@ -428,6 +318,40 @@ void WorldModel::ParseObjectVision(const Predicate& predicate) {
   // percept of an unrelated object.
   if (HasOwnObject()) {
     mVisionSenseMap.Set(GetMyObject(), VisionSense());
+  }
+}
+
+void WorldModel::ParseSeenObject(Predicate::Iterator object) {
+  std::string_view name;
+  if (!Predicate::AdvanceValue(object, name)) {
+    return;
+  }
+  enum { kTeam, kId, kPol, kLists };
+  static constexpr std::array<std::string_view, kLists> kListNames = {"team", "id", "pol"};
+  std::array<Predicate::Iterator, kLists> lists;
+  const uint32_t found = Predicate::FindParameters(object, kListNames, lists);
+
+  // Players are named by side: "Our" for the own team, "Opp" otherwise. The
+  // id, if any, follows the name; the two are looked up together.
+  std::string_view team;
+  if ((found & (1u << kTeam)) && name == "Player" && Predicate::GetValue(lists[kTeam], team)) {
+    name = team == mTeamName ? std::string_view("Our") : std::string_view("Opp");
+  }
+  std::string_view id;
+  if (found & (1u << kId)) {
+    Predicate::GetValue(lists[kId], id);
+  }
+  const VisionObject* entry = mVisionObjectMap.Find(name, id);
+  if (entry == nullptr) {
+    GetLog()->Debug() << "cant find in mVisionObjectMap: " << name << id << std::endl;
+    return;
+  }
+
+  VisionSense sense;
+  Predicate::Iterator& pol = lists[kPol];
+  if ((found & (1u << kPol)) && Predicate::AdvanceValue(pol, sense.distance) &&
+      Predicate::AdvanceValue(pol, sense.theta) && Predicate::AdvanceValue(pol, sense.phi)) {
+    mVisionSenseMap.Set(*entry, sense);
   }
 }
 

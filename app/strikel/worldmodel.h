@@ -178,6 +178,8 @@ class WorldModel : public kelvane::Leaf {
 
  private:
   void SetupFormations();
+  /// One object of a Vision predicate, `object` just inside its list.
+  void ParseSeenObject(moraq::Predicate::Iterator object);
   /// The own object when the uniform number names a team mate (1 to 11).
   bool HasOwnObject() const { return mTeamUnum >= 1 && mTeamUnum <= 11; }
   /// Forgets the positions computed from the percepts and the own position;
