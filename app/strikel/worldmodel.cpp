@@ -100,6 +100,21 @@ const WorldModel::VisionObject kSnapshotObjects[] = {
     WorldModel::VO_OPP9, WorldModel::VO_OPP10, WorldModel::VO_OPP11,
 };
 
+// A percept's unit direction in the team frame.
+Vector3f DriveVec(const WorldModel::VisionSense& sense) {
+  // phi is measured up from the x-y plane; as an angle from the z axis it
+  // is 90 - phi.
+  const double a = tesk::gDegToRad(90.0 - sense.phi);
+  const double t = tesk::gDegToRad(sense.theta);
+  return Vector3f(static_cast<float>(tesk::gSin(a) * tesk::gCos(t)),
+                  static_cast<float>(tesk::gSin(a) * tesk::gSin(t)), static_cast<float>(tesk::gCos(a)));
+}
+
+// The point a percept describes, seen from `myPos`.
+Vector3f PositionOf(const Vector3f& myPos, const WorldModel::VisionSense& sense) {
+  return myPos + (DriveVec(sense) * sense.distance);
+}
+
 // The names of a table of named entries, in its order.
 template <class Entry, size_t N>
 constexpr std::array<std::string_view, N> NamesOf(const Entry (&entries)[N]) {
@@ -114,6 +129,7 @@ constexpr std::array<std::string_view, N> NamesOf(const Entry (&entries)[N]) {
 
 WorldModel::WorldModel()
     : kelvane::Leaf("<unnamed>"),
+      mPositions(&PositionOf),
       mFieldLength(105.0f),
       mFieldWidth(68.0f),
       mFieldHeight(20.0f),
@@ -216,18 +232,13 @@ void WorldModel::Parse(const std::string& text) {
     return;
   }
 
-  // Positions as of the previous message, for the speed estimates. The same
-  // 23 keys are written every time, which replaces the whole snapshot. A
-  // position not computed yet is kept as its inputs, for the few that a
-  // speed estimate will ask for; one never seen is taken now, with its error
-  // line.
+  // Positions as of the previous message, for the speed estimates; an
+  // object never seen stands at the own position, with its error line.
   for (VisionObject obj : kSnapshotObjects) {
-    if (const Vector3f* cached = mPositionCache.Find(obj)) {
-      mLastPositionMap.Set(obj, PreviousPosition::Known(*cached));
-    } else if (const VisionSense* sense = mVisionSenseMap.Find(obj)) {
-      mLastPositionMap.Set(obj, PreviousPosition::Pending(*sense, mMyPos));
+    if (const VisionSense* sense = mVisionSenseMap.Find(obj)) {
+      mPositions.SnapshotSeen(obj, *sense, mMyPos);
     } else {
-      mLastPositionMap.Set(obj, PreviousPosition::Known(GetObjectPosition(obj)));
+      mPositions.SnapshotAt(obj, GetObjectPosition(obj));
     }
   }
 
@@ -305,7 +316,6 @@ void WorldModel::ParseGameState(const Predicate& predicate) {
 }
 
 void WorldModel::ParseObjectVision(const Predicate& predicate) {
-  ForgetPositions();
   for (Predicate::Iterator it = predicate.begin(); it != it.end(); ++it) {
     Predicate::Iterator object = it;
     if (Predicate::DescentList(object)) {
@@ -317,7 +327,7 @@ void WorldModel::ParseObjectVision(const Predicate& predicate) {
   // that names a team mate has an own object; any other would overwrite the
   // percept of an unrelated object.
   if (HasOwnObject()) {
-    mVisionSenseMap.Set(GetMyObject(), VisionSense());
+    SetPercept(GetMyObject(), VisionSense());
   }
 }
 
@@ -351,7 +361,7 @@ void WorldModel::ParseSeenObject(Predicate::Iterator object) {
   Predicate::Iterator& pol = lists[kPol];
   if ((found & (1u << kPol)) && Predicate::AdvanceValue(pol, sense.distance) &&
       Predicate::AdvanceValue(pol, sense.theta) && Predicate::AdvanceValue(pol, sense.phi)) {
-    mVisionSenseMap.Set(*entry, sense);
+    SetPercept(*entry, sense);
   }
 }
 
@@ -367,6 +377,18 @@ void WorldModel::ParseVision(const Predicate& predicate) {
   mHasReportedMyPos = true;
 }
 
+void WorldModel::SetPercept(VisionObject obj, const VisionSense& sense) {
+  mVisionSenseMap.Set(obj, sense);
+  mPositions.Forget(obj);
+}
+
+void WorldModel::SetMyPosition(const Vector3f& pos) {
+  if (!(pos == mMyPos)) {
+    mPositions.ForgetAll();
+  }
+  mMyPos = pos;
+}
+
 // ---------------------------------------------------------------------------
 // Self-localisation
 
@@ -379,25 +401,6 @@ WorldModel::VisionSense WorldModel::GetVisionSense(VisionObject obj) const {
   }
   return *sense;
 }
-
-namespace {
-
-// A percept's unit direction in the team frame.
-Vector3f DriveVec(const WorldModel::VisionSense& sense) {
-  // phi is measured up from the x-y plane; as an angle from the z axis it
-  // is 90 - phi.
-  const double a = tesk::gDegToRad(90.0 - sense.phi);
-  const double t = tesk::gDegToRad(sense.theta);
-  return Vector3f(static_cast<float>(tesk::gSin(a) * tesk::gCos(t)),
-                  static_cast<float>(tesk::gSin(a) * tesk::gSin(t)), static_cast<float>(tesk::gCos(a)));
-}
-
-// The point a percept describes, seen from `myPos`.
-Vector3f PositionOf(const Vector3f& myPos, const WorldModel::VisionSense& sense) {
-  return myPos + (DriveVec(sense) * sense.distance);
-}
-
-}  // namespace
 
 Vector3f WorldModel::GetDriveVec(const VisionSense& sense) const { return DriveVec(sense); }
 
@@ -430,12 +433,11 @@ void WorldModel::CalcPlayerPosition() {
   sum += estimates[1];
   sum += estimates[2];
   sum += estimates[3];
-  mMyPos = sum / 4.0f;
+  const Vector3f world = sum / 4.0f;
 
   kelvane::LogServer& log = *GetLog();
-  log.Debug() << "MYPOS  :" << mMyPos.x() << " " << mMyPos.y() << " " << mMyPos.z() << "\n";
-  mMyPos = mMyPos * side;
-  ForgetPositions();
+  log.Debug() << "MYPOS  :" << world.x() << " " << world.y() << " " << world.z() << "\n";
+  SetMyPosition(world * side);
   log.Debug() << "MYPOS  :" << mMyPos.x() << " " << mMyPos.y() << " " << mMyPos.z() << "\n";
 
   if (mHasReportedMyPos) {
@@ -452,54 +454,23 @@ void WorldModel::CalcPlayerPosition() {
 
 Vector3f WorldModel::GetPosition(const VisionSense& sense) const { return PositionOf(mMyPos, sense); }
 
-WorldModel::PreviousPosition WorldModel::PreviousPosition::Known(const Vector3f& position) {
-  PreviousPosition p;
-  p.known = true;
-  p.position = position;
-  p.myPos = Vector3f(0, 0, 0);
-  return p;
-}
-
-WorldModel::PreviousPosition WorldModel::PreviousPosition::Pending(const VisionSense& sense,
-                                                                   const Vector3f& myPos) {
-  PreviousPosition p;
-  p.known = false;
-  p.position = Vector3f(0, 0, 0);
-  p.sense = sense;
-  p.myPos = myPos;
-  return p;
-}
-
-Vector3f WorldModel::PreviousPosition::Get() {
-  if (!known) {
-    position = PositionOf(myPos, sense);
-    known = true;
-  }
-  return position;
-}
-
-Vector3f WorldModel::GetObjectPosition(VisionObject obj) const {
-  if (const Vector3f* cached = mPositionCache.Find(obj)) {
-    return *cached;
-  }
+Vector3f WorldModel::GetObjectPosition(VisionObject obj) {
   const VisionSense* sense = mVisionSenseMap.Find(obj);
   if (sense == nullptr) {
     return GetPosition(GetVisionSense(obj));  // never seen: logs its error line every time
   }
-  const Vector3f position = GetPosition(*sense);
-  mPositionCache.Set(obj, position);
-  return position;
+  return mPositions.Get(obj, *sense, mMyPos);
 }
 
-Vector3f WorldModel::GetObjectSpeed(VisionObject obj) const {
+Vector3f WorldModel::GetObjectSpeed(VisionObject obj) {
   if (GetPlayMode() != PM_PlayOn) {
     return Vector3f(0, 0, 0);
   }
-  PreviousPosition* previous = mLastPositionMap.Find(obj);
+  const Vector3f* previous = mPositions.GetPrevious(obj);
   if (previous == nullptr) {
     return Vector3f(0, 0, 0);
   }
-  return GetObjectPosition(obj) - previous->Get();
+  return GetObjectPosition(obj) - *previous;
 }
 
 float WorldModel::GetMinimalKickDistance() const {
@@ -511,7 +482,7 @@ float WorldModel::GetMinimalKickDistance() const {
 // ---------------------------------------------------------------------------
 // Interception and positioning
 
-int WorldModel::GetNeedStepsSetTo(VisionObject runner, VisionObject target) const {
+int WorldModel::GetNeedStepsSetTo(VisionObject runner, VisionObject target) {
   const Vector3f runnerPos = GetObjectPosition(runner);
   Vector3f targetPos = GetObjectPosition(target);
   const Vector3f targetSpeed = GetObjectSpeed(target);
@@ -565,7 +536,7 @@ int WorldModel::GetNeedStepsSetTo(VisionObject runner, VisionObject target) cons
   return steps;
 }
 
-int WorldModel::GetFastestInSetTo(PlayersSet set, VisionObject target) const {
+int WorldModel::GetFastestInSetTo(PlayersSet set, VisionObject target) {
   int first = VO_OUR1;
   int last = VO_OUR11;
   switch (set) {
@@ -603,7 +574,7 @@ int WorldModel::GetFastestInSetTo(PlayersSet set, VisionObject target) const {
   return fastest;
 }
 
-Vector3f WorldModel::GetStrategicPosition() const {
+Vector3f WorldModel::GetStrategicPosition() {
   if (!HasOwnObject()) {
     return mMyPos;
   }
