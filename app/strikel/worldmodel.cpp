@@ -406,47 +406,45 @@ Vector3f WorldModel::GetDriveVec(const VisionSense& sense) const { return DriveV
 
 void WorldModel::CalcPlayerPosition() {
   const float side = (GetMyTeam() == TI_RIGHT) ? -1.0f : 1.0f;
-  const float halfLength = static_cast<float>(GetFieldLength() / 2.0);
-  const float halfWidth = static_cast<float>(GetFieldWidth() / 2.0);
-  const float negHalfLength = static_cast<float>(-GetFieldLength() / 2.0);
-  const float negHalfWidth = static_cast<float>(-GetFieldWidth() / 2.0);
-
-  struct Flag {
-    VisionObject obj;
-    Vector3f pos;  // known world position
-  };
-  const Flag flags[4] = {
-      {VO_FLAG1L, Vector3f(negHalfLength, negHalfWidth, 0)},
-      {VO_FLAG2L, Vector3f(negHalfLength, halfWidth, 0)},
-      {VO_FLAG1R, Vector3f(halfLength, negHalfWidth, 0)},
-      {VO_FLAG2R, Vector3f(halfLength, halfWidth, 0)},
-  };
-
-  // Each flag gives one estimate: its known position minus the world-frame
-  // offset at which it is seen. The result is the plain mean of the four.
-  Vector3f estimates[4];
-  for (int i = 0; i < 4; ++i) {
-    const VisionSense sense = GetVisionSense(flags[i].obj);
-    estimates[i] = flags[i].pos - (GetDriveVec(sense) * side) * sense.distance;
-  }
-  Vector3f sum = estimates[0];
-  sum += estimates[1];
-  sum += estimates[2];
-  sum += estimates[3];
-  const Vector3f world = sum / 4.0f;
-
-  kelvane::LogServer& log = *GetLog();
-  log.Debug() << "MYPOS  :" << world.x() << " " << world.y() << " " << world.z() << "\n";
+  const Vector3f world = EstimateFromFlags(side);
+  LogPosition("MYPOS  :", world);
   SetMyPosition(world * side);
-  log.Debug() << "MYPOS  :" << mMyPos.x() << " " << mMyPos.y() << " " << mMyPos.z() << "\n";
-
+  LogPosition("MYPOS  :", mMyPos);
   if (mHasReportedMyPos) {
     // The reported position is in the world frame; compare it in the team
     // frame without changing the stored value.
     const Vector3f reported = mReportedMyPos * side;
-    log.Debug() << "MYPOSV :" << reported.x() << " " << reported.y() << " " << reported.z() << "\n";
-    log.Debug() << "MYPOS error :" << (reported - mMyPos).Length() << "\n";
+    LogPosition("MYPOSV :", reported);
+    GetLog()->Debug() << "MYPOS error :" << (reported - mMyPos).Length() << "\n";
   }
+}
+
+Vector3f WorldModel::EstimateFromFlags(float side) const {
+  // The corner flags in the order their estimates are summed, with the signs
+  // of their known world positions.
+  struct Flag {
+    VisionObject obj;
+    float x, y;
+  };
+  static constexpr Flag kFlags[4] = {
+      {VO_FLAG1L, -1, -1}, {VO_FLAG2L, -1, 1}, {VO_FLAG1R, 1, -1}, {VO_FLAG2R, 1, 1}};
+  const float halfLength = static_cast<float>(GetFieldLength() / 2.0);
+  const float halfWidth = static_cast<float>(GetFieldWidth() / 2.0);
+
+  // Each flag gives one estimate: its known position minus the world-frame
+  // offset at which it is seen. The result is the plain mean of the four.
+  Vector3f sum(0, 0, 0);
+  for (int i = 0; i < 4; ++i) {
+    const VisionSense sense = GetVisionSense(kFlags[i].obj);
+    const Vector3f known(kFlags[i].x * halfLength, kFlags[i].y * halfWidth, 0);
+    const Vector3f estimate = known - (GetDriveVec(sense) * side) * sense.distance;
+    sum = (i == 0) ? estimate : sum + estimate;
+  }
+  return sum / 4.0f;
+}
+
+void WorldModel::LogPosition(const char* label, const Vector3f& pos) const {
+  GetLog()->Debug() << label << pos.x() << " " << pos.y() << " " << pos.z() << "\n";
 }
 
 // ---------------------------------------------------------------------------

@@ -185,6 +185,11 @@ class WorldModel : public kelvane::Leaf {
   void ParseSeenObject(moraq::Predicate::Iterator object);
   /// The own object when the uniform number names a team mate (1 to 11).
   bool HasOwnObject() const { return mTeamUnum >= 1 && mTeamUnum <= 11; }
+  /// The own position in the world frame, the mean of the estimates from
+  /// the four corner flags; `side` is -1 for the right side, else 1.
+  tesk::Vector3f EstimateFromFlags(float side) const;
+  /// A debug line: `label` followed by the three components.
+  void LogPosition(const char* label, const tesk::Vector3f& pos) const;
   /// The only writers of percepts and of the own position: each tells the
   /// position table what went stale.
   void SetPercept(VisionObject obj, const VisionSense& sense);
