@@ -23,6 +23,10 @@ class IndexTable {
     mValue[key] = value;
     mHas[key] = true;
   }
+  /// Forgets the value under `key`, if any.
+  void Erase(int key) {
+    if (InRange(key)) mHas[key] = false;
+  }
   void Clear() {
     for (bool& has : mHas) has = false;
   }

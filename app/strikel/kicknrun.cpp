@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "kelvane/logserver.h"
-#include "worldmodel.h"
 
 using tesk::Vector3f;
 
@@ -21,6 +20,27 @@ const float kPassSearchDistance = 15;
 const float kPassAheadMin = 5;
 const float kPassDistanceMin = 10;
 const float kPassDistanceMax = 20;
+
+// Where the ball is played: one of three points on the opponent goal line,
+// 3 m either side of the centre, the negative side two times in three; the
+// centre of the field at a kick-in. The random number is drawn either way.
+Vector3f ChooseAim(float length, bool kickIn) {
+  const Vector3f aims[3] = {Vector3f(length / 2, 3, 0), Vector3f(length / 2, -3, 0),
+                            Vector3f(length / 2, -3, 0)};
+  const Vector3f aim = aims[std::rand() % 3];
+  return kickIn ? Vector3f(0, 0, 0) : aim;
+}
+
+// The point behind the ball on the line from `target` through it, at
+// `kickDistance` from it. A ball that lies on the target gives no line; then
+// the ball itself is the kick point.
+Vector3f KickPointTowards(const Vector3f& target, const Vector3f& ball, float kickDistance) {
+  const Vector3f line = target - ball;
+  if (line.Length() == 0) {
+    return ball;
+  }
+  return ball - line.Normalized() * kickDistance;
+}
 
 }  // namespace
 
@@ -95,101 +115,83 @@ void KickNRun::BehaveMyKickIn() { BehavePlayOn(true); }
 void KickNRun::BehaveTheirKickIn() { Drive(Vector3f(0, 0, 0)); }
 
 void KickNRun::BehavePlayOn(bool kickIn) {
-  kelvane::LogServer& log = *GetLog();
   WorldModel& wm = *mWM;
-
-  // Aim points on the opponent goal line, 3 m either side of the centre;
-  // the negative side is chosen two times in three.
-  const float length = wm.GetFieldLength();
-  const Vector3f aims[3] = {Vector3f(length / 2, 3, 0), Vector3f(length / 2, -3, 0),
-                            Vector3f(length / 2, -3, 0)};
-
   const Vector3f me = wm.GetMyPosition();
-  Vector3f aim = aims[std::rand() % 3];
-  if (kickIn) {
-    aim = Vector3f(0, 0, 0);
-  }
-
+  const Vector3f aim = ChooseAim(wm.GetFieldLength(), kickIn);
   const float kickDistance = wm.GetMinimalKickDistance();
   const WorldModel::VisionObject myObject = wm.GetMyObject();
   const Vector3f mySpeed = wm.GetObjectSpeed(myObject);
 
-  // Predict where the ball will be when the agent gets there.
-  Vector3f ball = wm.GetObjectPosition(WorldModel::VO_BALL);
-  if (kelvane::LogServer& debug = log.Debug()) {
-    debug << "Ball:\t" << ball.x() << "\t" << ball.y() << std::endl;
+  const Vector3f ball = PredictBall(myObject);
+  const Vector3f toKickPoint = ChooseKickPoint(me, ball, aim, kickDistance) - me;
+  const float distance = toKickPoint.Length();
+  if (distance < kickDistance) {
+    KickFrom(me);
+  } else if (wm.GetFastestInSetTo(WorldModel::PS_TEAMMATES, WorldModel::VO_BALL) == myObject) {
+    Approach(toKickPoint, distance, mySpeed);
+  } else {
+    FallBack(me, ball);
   }
+}
+
+Vector3f KickNRun::PredictBall(WorldModel::VisionObject myObject) {
+  WorldModel& wm = *mWM;
+  Vector3f ball = wm.GetObjectPosition(WorldModel::VO_BALL);
+  GetLog()->Debug() << "Ball:\t" << ball.x() << "\t" << ball.y() << std::endl;
   const int steps = wm.GetNeedStepsSetTo(myObject, WorldModel::VO_BALL);
   ball = ball + wm.GetObjectSpeed(WorldModel::VO_BALL) * static_cast<float>(steps);
-  if (kelvane::LogServer& debug = log.Debug()) {
-    debug << "Ball2:\t" << ball.x() << "\t" << ball.y() << std::endl;
-  }
+  GetLog()->Debug() << "Ball2:\t" << ball.x() << "\t" << ball.y() << std::endl;
+  return ball;
+}
 
-  // The kick point lies behind the ball on the line from the target through
-  // the ball. A ball that already lies on the target gives no line; then the
-  // ball itself is the kick point.
-  auto kickPointTowards = [&](const Vector3f& target) {
-    const Vector3f line = target - ball;
-    if (line.Length() == 0) {
-      return ball;
-    }
-    return ball - line.Normalized() * kickDistance;
-  };
-
-  Vector3f kickPoint;
+Vector3f KickNRun::ChooseKickPoint(const Vector3f& me, const Vector3f& ball, const Vector3f& aim,
+                                   float kickDistance) {
   if ((aim - ball).Length() < kPassSearchDistance) {
-    kickPoint = kickPointTowards(aim);
+    return KickPointTowards(aim, ball, kickDistance);
+  }
+  Vector3f passPoint;
+  return KickPointTowards(FindPassPoint(me, &passPoint) ? passPoint : aim, ball, kickDistance);
+}
+
+bool KickNRun::FindPassPoint(const Vector3f& me, Vector3f* passPoint) {
+  const int myUnum = mWM->GetTeamUnum();
+  for (int i = 1; i <= 11; ++i) {
+    if (i == myUnum) {
+      continue;
+    }
+    const Vector3f mate = mWM->GetObjectPosition(static_cast<WorldModel::VisionObject>(9 + i));
+    const float distance = (mate - me).Length();
+    if (mate.x() - me.x() > kPassAheadMin && kPassDistanceMin < distance && distance < kPassDistanceMax) {
+      *passPoint = mate + Vector3f(5, 0, 0);
+      return true;
+    }
+  }
+  return false;
+}
+
+void KickNRun::KickFrom(const Vector3f& me) {
+  if (me.x() < 0) {
+    Kick(30, 100);
+  } else if (me.x() < 25) {
+    Kick(20, 100);
   } else {
-    // Far from the aim: pass to the first team mate well ahead and at a
-    // middle distance, playing the ball 5 m in front of him.
-    bool passing = false;
-    const int myUnum = wm.GetTeamUnum();
-    for (int i = 1; i <= 11 && !passing; ++i) {
-      if (i == myUnum) {
-        continue;
-      }
-      const Vector3f mate = wm.GetObjectPosition(static_cast<WorldModel::VisionObject>(9 + i));
-      const float distance = (mate - me).Length();
-      if (mate.x() - me.x() > kPassAheadMin && kPassDistanceMin < distance && distance < kPassDistanceMax) {
-        kickPoint = kickPointTowards(mate + Vector3f(5, 0, 0));
-        passing = true;
-      }
-    }
-    if (!passing) {
-      kickPoint = kickPointTowards(aim);
-    }
+    Kick(10, 100);
   }
+}
 
-  const Vector3f toKickPoint = kickPoint - me;
-  const float distance = toKickPoint.Length();
-
-  if (distance < kickDistance) {
-    if (me.x() < 0) {
-      Kick(30, 100);
-    } else if (me.x() < 25) {
-      Kick(20, 100);
-    } else {
-      Kick(10, 100);
-    }
-    return;
+void KickNRun::Approach(const Vector3f& toKickPoint, float distance, const Vector3f& mySpeed) {
+  if (distance > 0.5) {
+    Drive(toKickPoint.Normalized() * 100);
+  } else if (distance > 0.35 && mySpeed.Length() > 0.2) {
+    // Push against the own motion to stop at the kick point.
+    Drive(mySpeed.Normalized() * -80);
+  } else {
+    Drive(toKickPoint.Normalized() * 20);
   }
+}
 
-  if (wm.GetFastestInSetTo(WorldModel::PS_TEAMMATES, WorldModel::VO_BALL) == myObject) {
-    if (distance > 0.5) {
-      Drive(toKickPoint.Normalized() * 100);
-    } else if (distance > 0.35 && mySpeed.Length() > 0.2) {
-      // Push against the own motion to stop at the kick point.
-      Drive(mySpeed.Normalized() * -80);
-    } else {
-      Drive(toKickPoint.Normalized() * 20);
-    }
-    return;
-  }
-
-  // Someone else goes for the ball: keep to the strategic position, with
-  // more slack the farther the ball is along the field.
-  const Vector3f strategic = wm.GetStrategicPosition();
-  const Vector3f toStrategic = strategic - me;
+void KickNRun::FallBack(const Vector3f& me, const Vector3f& ball) {
+  const Vector3f toStrategic = mWM->GetStrategicPosition() - me;
   if (toStrategic.Length() > std::fabs(me.x() - ball.x()) / 10 + 1.5) {
     Drive(toStrategic.Normalized() * 30);
   }

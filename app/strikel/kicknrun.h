@@ -4,6 +4,8 @@
 #define STRIKEL_KICKNRUN_H_
 
 #include "soccer.h"
+#include "tesk/vector.h"
+#include "worldmodel.h"
 
 class KickNRun : public Soccer {
  public:
@@ -26,6 +28,28 @@ class KickNRun : public Soccer {
   /// back to the strategic position, or nothing. `kickIn` aims at the centre
   /// instead of the opponent goal.
   void BehavePlayOn(bool kickIn);
+
+ private:
+  // The steps of a play-on turn.
+
+  /// Where the ball will be when the agent reaches it: its position moved
+  /// on by its speed for the steps the agent needs (with the debug lines).
+  tesk::Vector3f PredictBall(WorldModel::VisionObject myObject);
+  /// The point from which the agent kicks, behind the ball: towards the aim,
+  /// or, with the aim far off, towards a team mate ahead if there is one.
+  tesk::Vector3f ChooseKickPoint(const tesk::Vector3f& me, const tesk::Vector3f& ball,
+                                 const tesk::Vector3f& aim, float kickDistance);
+  /// 5 m in front of the first team mate well ahead at a middle distance;
+  /// false if there is none.
+  bool FindPassPoint(const tesk::Vector3f& me, tesk::Vector3f* passPoint);
+  /// Kicks with full power, lower the farther up the field the agent is.
+  void KickFrom(const tesk::Vector3f& me);
+  /// Drives to the kick point, `distance` away: at full force, braking
+  /// against the own motion, or gently once close.
+  void Approach(const tesk::Vector3f& toKickPoint, float distance, const tesk::Vector3f& mySpeed);
+  /// Back towards the strategic position, with a slack that grows with the
+  /// distance to the ball along the field.
+  void FallBack(const tesk::Vector3f& me, const tesk::Vector3f& ball);
 };
 
 #endif  // STRIKEL_KICKNRUN_H_

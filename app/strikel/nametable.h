@@ -3,6 +3,11 @@
 // every message. Open addressing over a power-of-two slot array; a lookup
 // hashes the name and in the common case compares one entry. Lookups never
 // allocate. Names compare as exact, case-sensitive byte strings.
+//
+// Why not a standard container: with std::map<std::string, V, std::less<>>
+// (the "Our" + id joined in a fixed buffer) a whole agent turn takes 11 % more
+// instructions, with std::unordered_map<std::string_view, V> 5 % more
+// (callgrind, a full-vision play-on turn); each seen object is one lookup.
 #ifndef STRIKEL_NAMETABLE_H_
 #define STRIKEL_NAMETABLE_H_
 

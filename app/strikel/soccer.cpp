@@ -48,10 +48,8 @@ void Soccer::Beam(const Vector3f& pos) {
 void Soccer::Say(const std::string& text) { Send("A(say " + text + ")"); }
 
 void Soccer::Kick(float angle, float power) {
-  if (kelvane::LogServer& debug = GetLog()->Debug()) {
-    debug << "kicking Ball"
-          << " angle=" << angle << " power=" << power << "\n";
-  }
+  GetLog()->Debug() << "kicking Ball"
+                    << " angle=" << angle << " power=" << power << "\n";
   if (!std::isfinite(angle) || !std::isfinite(power)) {
     GetLog()->Error() << "ERROR: (Soccer) kick is not finite, not sent\n";
     return;
@@ -62,9 +60,7 @@ void Soccer::Kick(float angle, float power) {
 }
 
 void Soccer::Drive(const Vector3f& force) {
-  if (kelvane::LogServer& debug = GetLog()->Debug()) {
-    debug << "driving [" << force.x() << " " << force.y() << " " << force.z() << "]\n";
-  }
+  GetLog()->Debug() << "driving [" << force.x() << " " << force.y() << " " << force.z() << "]\n";
   if (force == mDriveVec) {
     GetLog()->Debug() << "not changing drive vector\n";
     return;
@@ -80,9 +76,7 @@ void Soccer::Drive(const Vector3f& force) {
 }
 
 void Soccer::Think() {
-  if (kelvane::LogServer& debug = GetLog()->Debug()) {
-    debug << "received sensation " << mSensationCount << "\n";
-  }
+  GetLog()->Debug() << "received sensation " << mSensationCount << "\n";
   if (mSensationCount == 0) {
     CreateAgent();
   } else if (mSensationCount == 5) {

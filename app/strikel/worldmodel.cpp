@@ -1,8 +1,11 @@
 #include "worldmodel.h"
 
+#include <array>
 #include <boost/pointer_cast.hpp>
 #include <cmath>
+#include <iterator>
 #include <sstream>
+#include <variant>
 
 #include "kelvane/core.h"
 #include "kelvane/logserver.h"
@@ -98,59 +101,36 @@ const WorldModel::VisionObject kSnapshotObjects[] = {
     WorldModel::VO_OPP9, WorldModel::VO_OPP10, WorldModel::VO_OPP11,
 };
 
-// The first nested list of a given name in a list, and the position after
-// the name in it.
-struct ValueAt {
-  bool found = false;
-  kelvane::ParameterList list;
-  kelvane::ParameterList::const_iterator pos;
-};
-
-// a == b for the short words of the wire, without a call to memcmp.
-bool SameWord(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i]) {
-      return false;
-    }
-  }
-  return true;
+// A percept's unit direction in the team frame.
+Vector3f DriveVec(const WorldModel::VisionSense& sense) {
+  // phi is measured up from the x-y plane; as an angle from the z axis it
+  // is 90 - phi.
+  const double a = tesk::gDegToRad(90.0 - sense.phi);
+  const double t = tesk::gDegToRad(sense.theta);
+  return Vector3f(static_cast<float>(tesk::gSin(a) * tesk::gCos(t)),
+                  static_cast<float>(tesk::gSin(a) * tesk::gSin(t)), static_cast<float>(tesk::gCos(a)));
 }
 
-// For each of the `count` names, the first nested list at or after `from`
-// within `list` whose first element is the word of that name, as
-// Predicate::FindParameter finds it, but all in one pass.
-void FindFirstLists(const kelvane::ParameterList& list, kelvane::ParameterList::const_iterator from,
-                    const std::string_view* names, ValueAt* found, int count) {
-  int missing = count;
-  for (kelvane::ParameterList::const_iterator at = from; at != list.end() && missing > 0; ++at) {
-    if (!at->IsList()) {
-      continue;
-    }
-    const kelvane::ParameterList nested = list.GetNested(at);
-    kelvane::ParameterList::const_iterator first = nested.begin();
-    if (first == nested.end() || first->IsList()) {
-      continue;
-    }
-    const std::string_view word = nested.GetAtom(first);
-    for (int k = 0; k < count; ++k) {
-      if (!found[k].found && SameWord(word, names[k])) {
-        found[k].found = true;
-        found[k].list = nested;
-        found[k].pos = ++first;
-        --missing;
-        break;
-      }
-    }
+// The point a percept describes, seen from `myPos`.
+Vector3f PositionOf(const Vector3f& myPos, const WorldModel::VisionSense& sense) {
+  return myPos + (DriveVec(sense) * sense.distance);
+}
+
+// The names of a table of named entries, in its order.
+template <class Entry, size_t N>
+constexpr std::array<std::string_view, N> NamesOf(const Entry (&entries)[N]) {
+  std::array<std::string_view, N> names{};
+  for (size_t k = 0; k < N; ++k) {
+    names[k] = entries[k].name;
   }
+  return names;
 }
 
 }  // namespace
 
 WorldModel::WorldModel()
     : kelvane::Leaf("<unnamed>"),
+      mPositions(&PositionOf),
       mFieldLength(105.0f),
       mFieldWidth(68.0f),
       mFieldHeight(20.0f),
@@ -253,18 +233,13 @@ void WorldModel::Parse(const std::string& text) {
     return;
   }
 
-  // Positions as of the previous message, for the speed estimates. The same
-  // 23 keys are written every time, which replaces the whole snapshot. A
-  // position not computed yet is kept as its inputs, for the few that a
-  // speed estimate will ask for; one never seen is taken now, with its error
-  // line.
+  // Positions as of the previous message, for the speed estimates; an
+  // object never seen stands at the own position, with its error line.
   for (VisionObject obj : kSnapshotObjects) {
-    if (const Vector3f* cached = mPositionCache.Find(obj)) {
-      mLastPositionMap.Set(obj, PreviousPosition::Known(*cached));
-    } else if (const VisionSense* sense = mVisionSenseMap.Find(obj)) {
-      mLastPositionMap.Set(obj, PreviousPosition::Pending(*sense, mMyPos));
+    if (const VisionSense* sense = mVisionSenseMap.Find(obj)) {
+      mPositions.SnapshotSeen(obj, *sense, mMyPos);
     } else {
-      mLastPositionMap.Set(obj, PreviousPosition::Known(GetObjectPosition(obj)));
+      mPositions.SnapshotAt(obj, GetObjectPosition(obj));
     }
   }
 
@@ -313,114 +288,39 @@ void WorldModel::ParseGameState(const Predicate& predicate) {
   ParseTeamIndex(predicate);
   ParsePlayMode(predicate);
 
-  // Each value comes from the first parameter list that carries its name,
-  // wherever it stands; one pass finds them all. Absent or unreadable values
-  // leave the member as it is.
-  enum Key {
-    kFieldLength,
-    kFieldWidth,
-    kFieldHeight,
-    kGoalWidth,
-    kGoalDepth,
-    kGoalHeight,
-    kBorderSize,
-    kTime,
-    kUnum,
-    kAgentRadius,
-    kAgentMass,
-    kAgentMaxSpeed,
-    kBallRadius,
-    kBallMass,
-    kKeys
+  // The sizes, the time and the uniform number, each read from the first
+  // list that carries its name, wherever it stands; one pass finds them all.
+  // A value that is absent or cannot be read leaves its member as it is.
+  struct Value {
+    std::string_view name;
+    std::variant<float WorldModel::*, uint32_t WorldModel::*> member;
   };
-  static constexpr std::string_view kNames[kKeys] = {
-      "FieldLength", "FieldWidth", "FieldHeigth", "GoalWidth", "GoalDepth",     "GoalHeight", "BorderSize",
-      "time",        "unum",       "AgentRadius", "AgentMass", "AgentMaxSpeed", "BallRadius", "BallMass"};
-  ValueAt found[kKeys];
-  FindFirstLists(predicate.parameter, predicate.parameter.begin(), kNames, found, kKeys);
+  static constexpr Value kValues[] = {
+      {"FieldLength", &WorldModel::mFieldLength}, {"FieldWidth", &WorldModel::mFieldWidth},
+      {"FieldHeigth", &WorldModel::mFieldHeight}, {"GoalWidth", &WorldModel::mGoalWidth},
+      {"GoalDepth", &WorldModel::mGoalDepth},     {"GoalHeight", &WorldModel::mGoalHeight},
+      {"BorderSize", &WorldModel::mBorderSize},   {"time", &WorldModel::mTime},
+      {"unum", &WorldModel::mTeamUnum},           {"AgentRadius", &WorldModel::mAgentRadius},
+      {"AgentMass", &WorldModel::mAgentMass},     {"AgentMaxSpeed", &WorldModel::mAgentMaxSpeed},
+      {"BallRadius", &WorldModel::mBallRadius},   {"BallMass", &WorldModel::mBallMass},
+  };
+  constexpr size_t kCount = std::size(kValues);
+  static constexpr std::array<std::string_view, kCount> kNames = NamesOf(kValues);
 
-  float* const floats[kKeys] = {&mFieldLength, &mFieldWidth,    &mFieldHeight, &mGoalWidth, &mGoalDepth,
-                                &mGoalHeight,  &mBorderSize,    &mTime,        nullptr,     &mAgentRadius,
-                                &mAgentMass,   &mAgentMaxSpeed, &mBallRadius,  &mBallMass};
-  for (int k = 0; k < kKeys; ++k) {
-    if (!found[k].found) {
-      continue;
-    }
-    if (k == kUnum) {
-      unsigned int unum = mTeamUnum;
-      if (found[k].list.GetValue(found[k].pos, unum)) {
-        mTeamUnum = unum;
-      }
-    } else {
-      found[k].list.GetValue(found[k].pos, *floats[k]);
+  std::array<Predicate::Iterator, kCount> found;
+  const uint32_t present = Predicate::FindParameters(predicate.begin(), kNames, found);
+  for (size_t k = 0; k < kCount; ++k) {
+    if (present & (1u << k)) {
+      std::visit([&](auto member) { Predicate::AdvanceValue(found[k], this->*member); }, kValues[k].member);
     }
   }
 }
 
 void WorldModel::ParseObjectVision(const Predicate& predicate) {
-  ForgetPositions();
-  using kelvane::ParameterList;
-  const ParameterList& params = predicate.parameter;
-  for (ParameterList::const_iterator it = params.begin(); it != params.end(); ++it) {
-    // An object is a nested list that starts with its name.
-    const ParameterList object = params.GetNested(it);
-    ParameterList::const_iterator at = object.begin();
-    if (at == object.end() || at->IsList()) {
-      continue;
-    }
-    std::string_view name = object.GetAtom(at);
-    ++at;
-
-    // The first "team", "id" and "pol" lists from here on, in one pass.
-    ParameterList lists[3];
-    ParameterList::const_iterator values[3];
-    bool found[3] = {false, false, false};
-    enum { kTeam, kId, kPol };
-    for (int missing = 3; at != object.end() && missing > 0; ++at) {
-      const ParameterList nested = object.GetNested(at);
-      ParameterList::const_iterator first = nested.begin();
-      if (first == nested.end() || first->IsList()) {
-        continue;
-      }
-      const std::string_view word = nested.GetAtom(first);
-      const int key = SameWord(word, "pol")    ? kPol
-                      : SameWord(word, "id")   ? kId
-                      : SameWord(word, "team") ? kTeam
-                                               : -1;
-      if (key >= 0 && !found[key]) {
-        found[key] = true;
-        lists[key] = nested;
-        values[key] = ++first;
-        --missing;
-      }
-    }
-
-    // Players are named by side: "Our" for the own team, "Opp" otherwise.
-    // The id, if any, follows the name; the two are looked up together.
-    std::string_view team;
-    if (found[kTeam] && SameWord(name, "Player") && lists[kTeam].GetValue(values[kTeam], team)) {
-      name = SameWord(team, mTeamName) ? std::string_view("Our") : std::string_view("Opp");
-    }
-    std::string_view id;
-    if (found[kId]) {
-      lists[kId].GetValue(values[kId], id);
-    }
-
-    const VisionObject* entry = mVisionObjectMap.Find(name, id);
-    if (entry == nullptr) {
-      GetLog()->Debug() << "cant find in mVisionObjectMap: " << name << id << std::endl;
-      continue;
-    }
-
-    if (!found[kPol]) {
-      continue;
-    }
-    const ParameterList& pol = lists[kPol];
-    ParameterList::const_iterator pos = values[kPol];
-    VisionSense sense;
-    if (pol.AdvanceValue(pos, sense.distance) && pol.AdvanceValue(pos, sense.theta) &&
-        pol.AdvanceValue(pos, sense.phi)) {
-      mVisionSenseMap.Set(*entry, sense);
+  for (Predicate::Iterator it = predicate.begin(); it != it.end(); ++it) {
+    Predicate::Iterator object = it;
+    if (Predicate::DescentList(object)) {
+      ParseSeenObject(object);
     }
   }
 
@@ -428,7 +328,41 @@ void WorldModel::ParseObjectVision(const Predicate& predicate) {
   // that names a team mate has an own object; any other would overwrite the
   // percept of an unrelated object.
   if (HasOwnObject()) {
-    mVisionSenseMap.Set(GetMyObject(), VisionSense());
+    SetPercept(GetMyObject(), VisionSense());
+  }
+}
+
+void WorldModel::ParseSeenObject(Predicate::Iterator object) {
+  std::string_view name;
+  if (!Predicate::AdvanceValue(object, name)) {
+    return;
+  }
+  enum { kTeam, kId, kPol, kLists };
+  static constexpr std::array<std::string_view, kLists> kListNames = {"team", "id", "pol"};
+  std::array<Predicate::Iterator, kLists> lists;
+  const uint32_t found = Predicate::FindParameters(object, kListNames, lists);
+
+  // Players are named by side: "Our" for the own team, "Opp" otherwise. The
+  // id, if any, follows the name; the two are looked up together.
+  std::string_view team;
+  if ((found & (1u << kTeam)) && name == "Player" && Predicate::GetValue(lists[kTeam], team)) {
+    name = team == mTeamName ? std::string_view("Our") : std::string_view("Opp");
+  }
+  std::string_view id;
+  if (found & (1u << kId)) {
+    Predicate::GetValue(lists[kId], id);
+  }
+  const VisionObject* entry = mVisionObjectMap.Find(name, id);
+  if (entry == nullptr) {
+    GetLog()->Debug() << "cant find in mVisionObjectMap: " << name << id << std::endl;
+    return;
+  }
+
+  VisionSense sense;
+  Predicate::Iterator& pol = lists[kPol];
+  if ((found & (1u << kPol)) && Predicate::AdvanceValue(pol, sense.distance) &&
+      Predicate::AdvanceValue(pol, sense.theta) && Predicate::AdvanceValue(pol, sense.phi)) {
+    SetPercept(*entry, sense);
   }
 }
 
@@ -444,6 +378,18 @@ void WorldModel::ParseVision(const Predicate& predicate) {
   mHasReportedMyPos = true;
 }
 
+void WorldModel::SetPercept(VisionObject obj, const VisionSense& sense) {
+  mVisionSenseMap.Set(obj, sense);
+  mPositions.Forget(obj);
+}
+
+void WorldModel::SetMyPosition(const Vector3f& pos) {
+  if (!(pos == mMyPos)) {
+    mPositions.ForgetAll();
+  }
+  mMyPos = pos;
+}
+
 // ---------------------------------------------------------------------------
 // Self-localisation
 
@@ -457,81 +403,49 @@ WorldModel::VisionSense WorldModel::GetVisionSense(VisionObject obj) const {
   return *sense;
 }
 
-namespace {
-
-// A percept's unit direction in the team frame.
-Vector3f DriveVec(const WorldModel::VisionSense& sense) {
-  // phi is measured up from the x-y plane; as an angle from the z axis it
-  // is 90 - phi.
-  const double a = tesk::gDegToRad(90.0 - sense.phi);
-  const double t = tesk::gDegToRad(sense.theta);
-  return Vector3f(static_cast<float>(tesk::gSin(a) * tesk::gCos(t)),
-                  static_cast<float>(tesk::gSin(a) * tesk::gSin(t)), static_cast<float>(tesk::gCos(a)));
-}
-
-// The point a percept describes, seen from `myPos`.
-Vector3f PositionOf(const Vector3f& myPos, const WorldModel::VisionSense& sense) {
-  return myPos + (DriveVec(sense) * sense.distance);
-}
-
-}  // namespace
-
 Vector3f WorldModel::GetDriveVec(const VisionSense& sense) const { return DriveVec(sense); }
 
 void WorldModel::CalcPlayerPosition() {
   const float side = (GetMyTeam() == TI_RIGHT) ? -1.0f : 1.0f;
-  const float halfLength = static_cast<float>(GetFieldLength() / 2.0);
-  const float halfWidth = static_cast<float>(GetFieldWidth() / 2.0);
-  const float negHalfLength = static_cast<float>(-GetFieldLength() / 2.0);
-  const float negHalfWidth = static_cast<float>(-GetFieldWidth() / 2.0);
-
-  struct Flag {
-    VisionObject obj;
-    Vector3f pos;  // known world position
-  };
-  const Flag flags[4] = {
-      {VO_FLAG1L, Vector3f(negHalfLength, negHalfWidth, 0)},
-      {VO_FLAG2L, Vector3f(negHalfLength, halfWidth, 0)},
-      {VO_FLAG1R, Vector3f(halfLength, negHalfWidth, 0)},
-      {VO_FLAG2R, Vector3f(halfLength, halfWidth, 0)},
-  };
-
-  // Each flag gives one estimate: its known position minus the world-frame
-  // offset at which it is seen. The result is the plain mean of the four.
-  Vector3f estimates[4];
-  for (int i = 0; i < 4; ++i) {
-    const VisionSense sense = GetVisionSense(flags[i].obj);
-    estimates[i] = flags[i].pos - (GetDriveVec(sense) * side) * sense.distance;
-  }
-  Vector3f sum = estimates[0];
-  sum += estimates[1];
-  sum += estimates[2];
-  sum += estimates[3];
-  mMyPos = sum / 4.0f;
-
-  // The debug lines are only formatted when someone reads them; selecting
-  // the priority is what hands earlier text on, so that happens always.
-  kelvane::LogServer& log = *GetLog();
-  if (kelvane::LogServer& debug = log.Debug()) {
-    debug << "MYPOS  :" << mMyPos.x() << " " << mMyPos.y() << " " << mMyPos.z() << "\n";
-  }
-  mMyPos = mMyPos * side;
-  ForgetPositions();
-  if (kelvane::LogServer& debug = log.Debug()) {
-    debug << "MYPOS  :" << mMyPos.x() << " " << mMyPos.y() << " " << mMyPos.z() << "\n";
-  }
-
+  const Vector3f world = EstimateFromFlags(side);
+  LogPosition("MYPOS  :", world);
+  SetMyPosition(world * side);
+  LogPosition("MYPOS  :", mMyPos);
   if (mHasReportedMyPos) {
     // The reported position is in the world frame; compare it in the team
     // frame without changing the stored value.
     const Vector3f reported = mReportedMyPos * side;
-    if (kelvane::LogServer& debug = log.Debug()) {
-      debug << "MYPOSV :" << reported.x() << " " << reported.y() << " " << reported.z() << "\n";
-    }
-    if (kelvane::LogServer& debug = log.Debug()) {
-      debug << "MYPOS error :" << (reported - mMyPos).Length() << "\n";
-    }
+    LogPosition("MYPOSV :", reported);
+    GetLog()->Debug() << "MYPOS error :" << (reported - mMyPos).Length() << "\n";
   }
+}
+
+Vector3f WorldModel::EstimateFromFlags(float side) const {
+  // The corner flags in the order their estimates are summed, with the signs
+  // of their known world positions.
+  struct Flag {
+    VisionObject obj;
+    float x, y;
+  };
+  static constexpr Flag kFlags[4] = {
+      {VO_FLAG1L, -1, -1}, {VO_FLAG2L, -1, 1}, {VO_FLAG1R, 1, -1}, {VO_FLAG2R, 1, 1}};
+  const float halfLength = static_cast<float>(GetFieldLength() / 2.0);
+  const float halfWidth = static_cast<float>(GetFieldWidth() / 2.0);
+
+  // Each flag gives one estimate: its known position minus the world-frame
+  // offset at which it is seen. The result is the plain mean of the four.
+  Vector3f sum(0, 0, 0);
+  for (int i = 0; i < 4; ++i) {
+    const VisionSense sense = GetVisionSense(kFlags[i].obj);
+    const Vector3f known(kFlags[i].x * halfLength, kFlags[i].y * halfWidth, 0);
+    const Vector3f estimate = known - (GetDriveVec(sense) * side) * sense.distance;
+    sum = (i == 0) ? estimate : sum + estimate;
+  }
+  return sum / 4.0f;
+}
+
+void WorldModel::LogPosition(const char* label, const Vector3f& pos) const {
+  GetLog()->Debug() << label << pos.x() << " " << pos.y() << " " << pos.z() << "\n";
 }
 
 // ---------------------------------------------------------------------------
@@ -539,54 +453,23 @@ void WorldModel::CalcPlayerPosition() {
 
 Vector3f WorldModel::GetPosition(const VisionSense& sense) const { return PositionOf(mMyPos, sense); }
 
-WorldModel::PreviousPosition WorldModel::PreviousPosition::Known(const Vector3f& position) {
-  PreviousPosition p;
-  p.known = true;
-  p.position = position;
-  p.myPos = Vector3f(0, 0, 0);
-  return p;
-}
-
-WorldModel::PreviousPosition WorldModel::PreviousPosition::Pending(const VisionSense& sense,
-                                                                   const Vector3f& myPos) {
-  PreviousPosition p;
-  p.known = false;
-  p.position = Vector3f(0, 0, 0);
-  p.sense = sense;
-  p.myPos = myPos;
-  return p;
-}
-
-Vector3f WorldModel::PreviousPosition::Get() {
-  if (!known) {
-    position = PositionOf(myPos, sense);
-    known = true;
-  }
-  return position;
-}
-
-Vector3f WorldModel::GetObjectPosition(VisionObject obj) const {
-  if (const Vector3f* cached = mPositionCache.Find(obj)) {
-    return *cached;
-  }
+Vector3f WorldModel::GetObjectPosition(VisionObject obj) {
   const VisionSense* sense = mVisionSenseMap.Find(obj);
   if (sense == nullptr) {
     return GetPosition(GetVisionSense(obj));  // never seen: logs its error line every time
   }
-  const Vector3f position = GetPosition(*sense);
-  mPositionCache.Set(obj, position);
-  return position;
+  return mPositions.Get(obj, *sense, mMyPos);
 }
 
-Vector3f WorldModel::GetObjectSpeed(VisionObject obj) const {
+Vector3f WorldModel::GetObjectSpeed(VisionObject obj) {
   if (GetPlayMode() != PM_PlayOn) {
     return Vector3f(0, 0, 0);
   }
-  PreviousPosition* previous = mLastPositionMap.Find(obj);
+  const Vector3f* previous = mPositions.GetPrevious(obj);
   if (previous == nullptr) {
     return Vector3f(0, 0, 0);
   }
-  return GetObjectPosition(obj) - previous->Get();
+  return GetObjectPosition(obj) - *previous;
 }
 
 float WorldModel::GetMinimalKickDistance() const {
@@ -598,7 +481,7 @@ float WorldModel::GetMinimalKickDistance() const {
 // ---------------------------------------------------------------------------
 // Interception and positioning
 
-int WorldModel::GetNeedStepsSetTo(VisionObject runner, VisionObject target) const {
+int WorldModel::GetNeedStepsSetTo(VisionObject runner, VisionObject target) {
   const Vector3f runnerPos = GetObjectPosition(runner);
   Vector3f targetPos = GetObjectPosition(target);
   const Vector3f targetSpeed = GetObjectSpeed(target);
@@ -652,7 +535,7 @@ int WorldModel::GetNeedStepsSetTo(VisionObject runner, VisionObject target) cons
   return steps;
 }
 
-int WorldModel::GetFastestInSetTo(PlayersSet set, VisionObject target) const {
+int WorldModel::GetFastestInSetTo(PlayersSet set, VisionObject target) {
   int first = VO_OUR1;
   int last = VO_OUR11;
   switch (set) {
@@ -690,7 +573,7 @@ int WorldModel::GetFastestInSetTo(PlayersSet set, VisionObject target) const {
   return fastest;
 }
 
-Vector3f WorldModel::GetStrategicPosition() const {
+Vector3f WorldModel::GetStrategicPosition() {
   if (!HasOwnObject()) {
     return mMyPos;
   }

@@ -18,6 +18,7 @@
 #include "moraq/baseparser.h"
 #include "moraq/predicate.h"
 #include "nametable.h"
+#include "positiontable.h"
 #include "tesk/vector.h"
 
 enum TPlayMode : int {
@@ -135,14 +136,16 @@ class WorldModel : public kelvane::Leaf {
   void CalcPlayerPosition();
   tesk::Vector3f GetMyPosition() const { return mMyPos; }
 
-  // Object queries.
+  // Object queries. Those that read object positions are not const: the
+  // positions are computed once per world state and remembered
+  // (positiontable.h).
 
   /// The point `sense` describes, seen from the own position.
   tesk::Vector3f GetPosition(const VisionSense& sense) const;
-  tesk::Vector3f GetObjectPosition(VisionObject obj) const;
+  tesk::Vector3f GetObjectPosition(VisionObject obj);
   /// Displacement of `obj` since the previous message; zero outside play-on
   /// and for objects the snapshot does not hold (flags, goal posts).
-  tesk::Vector3f GetObjectSpeed(VisionObject obj) const;
+  tesk::Vector3f GetObjectSpeed(VisionObject obj);
   /// Largest distance between the agent's and the ball's centres at which a
   /// kick is attempted.
   float GetMinimalKickDistance() const;
@@ -151,13 +154,13 @@ class WorldModel : public kelvane::Leaf {
 
   /// Steps (0 to 20) that `runner` needs to reach `target`, covering 0.3 m per
   /// step while the target moves on with its current speed.
-  int GetNeedStepsSetTo(VisionObject runner, VisionObject target) const;
+  int GetNeedStepsSetTo(VisionObject runner, VisionObject target);
   /// The candidate of `set` that reaches `target` first; ties go to the one
   /// scanned first.
-  int GetFastestInSetTo(PlayersSet set, VisionObject target) const;
+  int GetFastestInSetTo(PlayersSet set, VisionObject target);
   /// Where the agent should stand while another player goes for the ball;
   /// the own position for a uniform number outside 1 to 11.
-  tesk::Vector3f GetStrategicPosition() const;
+  tesk::Vector3f GetStrategicPosition();
 
   // State.
 
@@ -191,25 +194,19 @@ class WorldModel : public kelvane::Leaf {
 
  private:
   void SetupFormations();
+  /// One object of a Vision predicate, `object` just inside its list.
+  void ParseSeenObject(moraq::Predicate::Iterator object);
   /// The own object when the uniform number names a team mate (1 to 11).
   bool HasOwnObject() const { return mTeamUnum >= 1 && mTeamUnum <= 11; }
-  /// Forgets the positions computed from the percepts and the own position;
-  /// called whenever either changes.
-  void ForgetPositions() { mPositionCache.Clear(); }
-
-  /// A position of the previous message. It is computed when first asked
-  /// for, from the percept and own position kept for it, with the very
-  /// arithmetic GetPosition uses then; most are never asked for.
-  struct PreviousPosition {
-    static PreviousPosition Known(const tesk::Vector3f& position);
-    static PreviousPosition Pending(const VisionSense& sense, const tesk::Vector3f& myPos);
-    tesk::Vector3f Get();
-
-    bool known;
-    tesk::Vector3f position;  // when known
-    VisionSense sense;        // when pending
-    tesk::Vector3f myPos;
-  };
+  /// The own position in the world frame, the mean of the estimates from
+  /// the four corner flags; `side` is -1 for the right side, else 1.
+  tesk::Vector3f EstimateFromFlags(float side) const;
+  /// A debug line: `label` followed by the three components.
+  void LogPosition(const char* label, const tesk::Vector3f& pos) const;
+  /// The only writers of percepts and of the own position: each tells the
+  /// position table what went stale.
+  void SetPercept(VisionObject obj, const VisionSense& sense);
+  void SetMyPosition(const tesk::Vector3f& pos);
 
   // Tables keyed by VisionObject hold every value of the enumeration.
   static constexpr int kObjectCount = VO_OPP11 + 1;
@@ -219,10 +216,9 @@ class WorldModel : public kelvane::Leaf {
   IndexTable<VisionSense, kObjectCount> mVisionSenseMap;
   NameTable<VisionObject> mVisionObjectMap;
   boost::shared_ptr<moraq::BaseParser> mParser;
-  mutable IndexTable<PreviousPosition, kObjectCount> mLastPositionMap;
-  // GetObjectPosition of every seen object as far as asked since the last
-  // change of percepts or own position: the same floats, computed once.
-  mutable IndexTable<tesk::Vector3f, kObjectCount> mPositionCache;
+  // Positions of the seen objects, now and at the previous message (the
+  // snapshot), derived from mVisionSenseMap and mMyPos.
+  PositionTable<VisionSense, kObjectCount> mPositions;
   float mFieldLength;
   float mFieldWidth;
   float mFieldHeight;

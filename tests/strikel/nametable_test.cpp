@@ -43,4 +43,35 @@ TEST(NameTableTest, SettingAgainReplacesAndClearForgets) {
   EXPECT_EQ(*table.Find("Ball"), 3);
 }
 
+// "jG6mct" hashes to 0x80000000, which a NUL byte maps to itself: the word
+// and the word with a NUL appended collide. Only the length tells them apart
+// (a std::string holds a NUL after its last byte, so the bytes alone agree).
+TEST(NameTableTest, NamesWhoseHashesCollideDifferInLength) {
+  const std::string_view word("jG6mct");
+  const std::string_view longer("jG6mct\0", 7);
+  struct Case {
+    std::string_view stored;
+    std::string_view prefix;
+    std::string_view suffix;
+  };
+  const Case cases[] = {
+      {word, longer, ""},
+      {word, word, std::string_view("\0", 1)},
+      {longer, word, ""},
+      {longer, "jG6m", "ct"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.stored.size() << " bytes stored, looked up as " << c.prefix.size()
+                                    << " + " << c.suffix.size());
+    NameTable<int> table;
+    table[c.stored] = 1;
+    EXPECT_EQ(table.Find(c.prefix, c.suffix), nullptr);
+    table[std::string(c.prefix) + std::string(c.suffix)] = 2;
+    EXPECT_EQ(table.size(), 2u);
+    ASSERT_NE(table.Find(c.prefix, c.suffix), nullptr);
+    EXPECT_EQ(*table.Find(c.prefix, c.suffix), 2);
+    EXPECT_EQ(*table.Find(c.stored), 1);
+  }
+}
+
 }  // namespace

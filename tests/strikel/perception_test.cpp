@@ -289,4 +289,75 @@ TEST_F(PerceptionTest, StaleFlagPerceptsAreStillUsed) {
   EXPECT_TRUE(Near(wm().GetMyPosition(), p, kTol));
 }
 
+// --- Remembered positions ----------------------------------------------------
+// A position is computed once and remembered. Each case asks for one, changes
+// one of its inputs (the own position, without a Vision predicate or through
+// new flag percepts alone, or the object's percept) and asks again: the
+// answer must be computed afresh from the stored percept.
+
+TEST_F(PerceptionTest, RememberedPositionsFollowEveryChangeOfTheirInputs) {
+  const Vector3f me(-10, 5, 0.5f);
+  const FieldFlags flags;
+  const std::string seen =
+      BallSeen(me, Vector3f(2, 1, 0), TI_LEFT) + PlayerSeen(me, Vector3f(-5, 0, 0.4f), TI_LEFT, "Vantrel", 3);
+  const std::string allFlags = "S(GameState (team left) (unum 4))" + VisionOfFlags(me, TI_LEFT, seen);
+  // The flags' known positions cancel in the mean, so a new field size moves
+  // the estimate by rounding only: still a new position. Two flags seen here.
+  const std::string twoFlags = "S(GameState (team left) (unum 4))(Vision (Flag1_l " +
+                               Pol(PerceptOf(me, flags.flag1l, TI_LEFT)) + ") (Flag2_r " +
+                               Pol(PerceptOf(me, flags.flag2r, TI_LEFT)) + ")" + seen + ")";
+  struct Case {
+    const char* change;
+    std::string before;
+    std::string after;
+    VO obj;
+  };
+  const Case cases[] = {
+      {"side, without Vision", allFlags, "S(GameState (team right))", WorldModel::VO_BALL},
+      {"field size, without Vision", twoFlags, "S(GameState (FieldLength 33.3))", WorldModel::VO_BALL},
+      {"flags seen anew, the ball not", allFlags, "S" + VisionOfFlags(Vector3f(3, -2, 0.5f), TI_LEFT),
+       WorldModel::VO_BALL},
+      {"the ball seen anew from the same place", allFlags,
+       "S" + VisionOfFlags(me, TI_LEFT, BallSeen(me, Vector3f(7, -1, 0), TI_LEFT)), WorldModel::VO_BALL},
+      {"own number, whose zero percept replaces the mate's", allFlags,
+       "S(GameState (unum 3))" + VisionOfFlags(me, TI_LEFT), WorldModel::VO_OUR3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    Scene scene;
+    WorldModel& wm = scene.wm();
+    wm.Parse(c.before);
+    const Vector3f before = wm.GetObjectPosition(c.obj);
+    wm.Parse(c.after);
+    const Vector3f after = wm.GetObjectPosition(c.obj);
+    EXPECT_FALSE(after == before);
+    EXPECT_TRUE(after == wm.GetPosition(wm.GetVisionSense(c.obj)));
+  }
+}
+
+// The snapshot takes remembered positions as they are and computes the
+// others later from the inputs of their time: either way the same speeds.
+TEST_F(PerceptionTest, SpeedsDoNotDependOnWhichPositionsWereAskedFor) {
+  const std::string state = "S(GameState (team left) (unum 2) (playmode PlayOn))";
+  const Vector3f me1(0, 0, 0.5f);
+  const Vector3f me2(0.3f, -0.1f, 0.5f);
+  const std::string first = state + VisionOfFlags(me1, TI_LEFT, BallSeen(me1, Vector3f(5, 0, 0), TI_LEFT));
+  const std::string second =
+      state + VisionOfFlags(me2, TI_LEFT, BallSeen(me2, Vector3f(5.5f, 0.2f, 0), TI_LEFT));
+  Scene asked;
+  Scene unasked;
+  asked.wm().Parse(first);
+  unasked.wm().Parse(first);
+  asked.wm().GetObjectPosition(WorldModel::VO_BALL);
+  asked.wm().GetObjectPosition(WorldModel::VO_OUR2);
+  asked.wm().Parse(second);
+  unasked.wm().Parse(second);
+  for (VO obj : {WorldModel::VO_BALL, WorldModel::VO_OUR2}) {
+    SCOPED_TRACE(obj);
+    const Vector3f speed = asked.wm().GetObjectSpeed(obj);
+    EXPECT_TRUE(speed == unasked.wm().GetObjectSpeed(obj));
+    EXPECT_TRUE(Near(speed, obj == WorldModel::VO_BALL ? Vector3f(0.5f, 0.2f, 0) : me2 - me1, kTol));
+  }
+}
+
 }  // namespace

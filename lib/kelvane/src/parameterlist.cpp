@@ -97,13 +97,6 @@ bool ParameterList::AdvanceValue(const_iterator& it, std::string& value) const {
   return true;
 }
 
-bool ParameterList::AdvanceValue(const_iterator& it, std::string_view& value) const {
-  if (it == end() || it->IsList()) return false;
-  value = std::string_view(mText + it->offset, it->length);
-  ++it;
-  return true;
-}
-
 bool ParameterList::AdvanceValue(const_iterator& it, float& value) const {
   if (it == end() || it->IsList()) return false;
   if (!ParseFloat(GetAtom(it), value)) return false;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 namespace kelvane {
 namespace {
@@ -110,6 +111,50 @@ TEST(LogServerTest, MutedPriorityFailsTheStreamAndSkipsFormatting) {
   EXPECT_EQ(formatted, 1);
   log << std::flush;
   EXPECT_EQ(error.str(), "probe");
+}
+
+// Counts every call of its inserter, whether or not the stream is good.
+struct CallCounter {
+  int* calls;
+};
+std::ostream& operator<<(std::ostream& os, const CallCounter& c) {
+  ++*c.calls;
+  return os;
+}
+
+// A line nobody hears must not even call the inserters of its values: that
+// is what lets every line be written without a guard.
+TEST(LogServerTest, UnheardLineRunsNoInserter) {
+  std::ostringstream error;
+  LogServer log;
+  log.AddStream(&error, LogServer::eError);
+  int calls = 0;
+  log.Debug() << "MYPOS  :" << CallCounter{&calls} << 1.5f << std::string_view("x") << std::endl;
+  LogServer& debug = log.Debug();
+  debug << CallCounter{&calls} << std::hex << 255 << std::flush;
+  EXPECT_EQ(calls, 0);
+  log.Error() << CallCounter{&calls} << "\n";
+  EXPECT_EQ(calls, 1);
+  log << std::flush;
+  EXPECT_EQ(error.str(), "\n");
+}
+
+// A heard line is the very text a plain std::ostream writes for the same
+// values: floats in the default format, manipulators applied.
+TEST(LogServerTest, HeardLineIsFormattedAsByAPlainStream) {
+  std::ostringstream out;
+  std::ostringstream plain;
+  LogServer log;
+  log.AddStream(&out, LogServer::eDebug);
+  auto write = [](auto& os) {
+    os << "Ball:\t" << 1.5f << "\t" << -0.0f << " " << 1e6f << " " << 0.1f << " " << 1234567.0f << ' ' << 7u
+       << " " << -3 << " " << std::string("s") << std::string_view("v") << std::hex << 255 << std::dec << " "
+       << 255 << std::endl;
+  };
+  write(log.Debug());
+  write(plain);
+  EXPECT_EQ(out.str(), plain.str());
+  EXPECT_EQ(out.str(), "Ball:\t1.5\t-0 1e+06 0.1 1.23457e+06 7 -3 svff 255\n");
 }
 
 TEST(LogServerTest, WithoutStreamsEveryPriorityIsMuted) {

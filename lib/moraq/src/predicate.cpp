@@ -1,27 +1,14 @@
 #include "moraq/predicate.h"
 
+#include <array>
+
 namespace moraq {
 
-bool Predicate::DescentList(Iterator& it) {
-  const kelvane::ParameterList& list = it.GetList();
-  const kelvane::ParameterList::const_iterator pos = it.GetIterator();
-  if (pos == list.end() || !pos->IsList()) return false;
-  const kelvane::ParameterList nested = list.GetNested(pos);
-  it = Iterator(nested, nested.begin());
-  return true;
-}
-
 bool Predicate::FindParameter(Iterator& it, std::string_view name) {
-  const kelvane::ParameterList& list = it.GetList();
-  for (kelvane::ParameterList::const_iterator pos = it.GetIterator(); pos != list.end(); ++pos) {
-    if (!pos->IsList()) continue;
-    const kelvane::ParameterList nested = list.GetNested(pos);
-    kelvane::ParameterList::const_iterator first = nested.begin();
-    if (first == nested.end() || first->IsList() || nested.GetAtom(first) != name) continue;
-    it = Iterator(nested, ++first);
-    return true;
-  }
-  return false;
+  std::array<Iterator, 1> found;
+  if (FindParameters<1>(it, {name}, found) == 0) return false;
+  it = found[0];
+  return true;
 }
 
 std::string Predicate::ToString() const {

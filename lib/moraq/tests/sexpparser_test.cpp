@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -203,6 +205,98 @@ TEST_F(PredicateTest, FindParameterSearchesFromThePositionOn) {
   float c = 5.0f;
   EXPECT_FALSE(Predicate::GetValue(p.begin(), "c", c));
   EXPECT_EQ(c, 5.0f);
+}
+
+// What FindParameters found, one "name:rest" per name ("name:-" when not
+// found), the rest being the remaining atoms of the list it points into. Each
+// name is also checked against FindParameter on its own.
+template <size_t N>
+std::string Found(const Predicate::Iterator& from, const std::vector<std::string_view>& given) {
+  std::array<std::string_view, N> names;
+  std::copy(given.begin(), given.end(), names.begin());
+  std::array<Predicate::Iterator, N> found;
+  const uint32_t present = Predicate::FindParameters(from, names, found);
+  std::string out;
+  for (size_t k = 0; k < N; ++k) {
+    Predicate::Iterator alone = from;
+    EXPECT_EQ(Predicate::FindParameter(alone, names[k]), (present & (1u << k)) != 0) << names[k];
+    out += std::string(out.empty() ? "" : " ") + std::string(names[k]) + ':';
+    if ((present & (1u << k)) == 0) {
+      out += '-';
+      continue;
+    }
+    EXPECT_TRUE(alone == found[k]) << names[k];
+    const kelvane::ParameterList& list = found[k].GetList();
+    std::string rest;
+    for (kelvane::ParameterList::const_iterator at = found[k].GetIterator(); at != list.end(); ++at) {
+      rest += std::string(rest.empty() ? "" : ",") + std::string(list.GetAtom(at));
+    }
+    out += rest;
+  }
+  return out;
+}
+
+std::string Found(const Predicate::Iterator& from, const std::vector<std::string_view>& names) {
+  switch (names.size()) {
+    case 1:
+      return Found<1>(from, names);
+    case 2:
+      return Found<2>(from, names);
+    case 3:
+      return Found<3>(from, names);
+    default:
+      ADD_FAILURE() << "no case for " << names.size() << " names";
+      return "";
+  }
+}
+
+TEST_F(PredicateTest, FindParametersFindsTheFirstListOfEachName) {
+  struct Case {
+    const char* text;
+    std::vector<std::string_view> names;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"(G (time 1) (unum 7) (team left))", {"team", "time", "unum"}, "team:left time:1 unum:7"},
+      {"(G (a 1) (b 2) (a 3) (b 4))", {"b", "a"}, "b:2 a:1"},
+      {"(G (a 1) (b 2))", {"c", "a", "B"}, "c:- a:1 B:-"},
+      {"(G a (x) ((a 5)) (b (a 6)) (a))", {"a", "x"}, "a: x:"},
+      {"(G)", {"a"}, "a:-"},
+      {"(G (ab 1) (a 2) (abc 3))", {"a", "abc", "ab"}, "a:2 abc:3 ab:1"},
+      {"(G (pol 1 2 3) (pol 4 5 6))", {"pol"}, "pol:1,2,3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(Found(First(c.text).begin(), c.names), c.expected);
+  }
+}
+
+TEST_F(PredicateTest, FindParametersSearchesFromThePositionOnAndLeavesTheMissing) {
+  const Predicate& p = First("(G (a 1) (b 2) (a 3))");
+  Predicate::Iterator from = p.begin();
+  ++from;  // at (b 2)
+  EXPECT_EQ(Found(from, {"a", "b"}), "a:3 b:2");
+
+  std::array<Predicate::Iterator, 2> found = {p.begin(), p.begin()};
+  EXPECT_EQ(Predicate::FindParameters<2>(from, {"a", "c"}, found), 1u);
+  EXPECT_TRUE(found[1] == p.begin());  // not found: untouched
+}
+
+TEST_F(PredicateTest, FindParametersTakesUpTo32Names) {
+  std::string text = "(G";
+  std::vector<std::string> words;
+  for (int k = 0; k < 32; ++k) {
+    words.push_back("n" + std::to_string(k));
+    text += " (" + words.back() + " " + std::to_string(k) + ")";
+  }
+  const Predicate& p = First(text + ")");
+  std::array<std::string_view, 32> names;
+  std::copy(words.begin(), words.end(), names.begin());
+  std::array<Predicate::Iterator, 32> found;
+  EXPECT_EQ(Predicate::FindParameters(p.begin(), names, found), 0xffffffffu);
+  unsigned last = 0;
+  ASSERT_TRUE(Predicate::GetValue(found.back(), last));
+  EXPECT_EQ(last, 31u);
 }
 
 TEST_F(PredicateTest, GetValueLeavesTheIteratorWhereAdvanceValueMovesIt) {

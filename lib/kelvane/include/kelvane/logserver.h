@@ -1,11 +1,20 @@
 // The log server: an output stream with priorities. Text written after
 // Priority(p) goes to every attached stream whose mask contains p.
 //
-//   log->Debug() << "driving [" << x << "]\n";
+// Every line, debug or error, is written the same way: one statement on the
+// stream that Debug() or Error() returns, ended with "\n" (or std::endl where
+// the listening streams must be flushed at once):
 //
-// When no attached stream listens to the selected priority the stream is put
-// in a failed state, so the insertions that follow return at once without
-// formatting anything: a debug line nobody reads costs a few branches.
+//   GetLog()->Debug() << "driving [" << x << " " << y << " " << z << "]\n";
+//   GetLog()->Error() << "ERROR: (Soccer) kick is not finite, not sent\n";
+//
+// No guard goes around a line. When no attached stream listens to the
+// selected priority the stream is put in a failed state, and every insertion
+// into a LogServer first tests that state: an unheard line runs no inserter
+// and formats nothing, it costs the priority switch and one test per value.
+// The values themselves are still computed, so a line holds no costly
+// expressions. Debug() or Error() is called for every line, heard or not:
+// selecting the priority is what hands the text before it on.
 #ifndef KELVANE_LOGSERVER_H_
 #define KELVANE_LOGSERVER_H_
 
@@ -50,6 +59,23 @@ class LogServer : public std::ostream {
   LogServer& Normal() { return Priority(eNormal); }
   LogServer& Warning() { return Priority(eWarning); }
   LogServer& Error() { return Priority(eError); }
+
+  /// Inserts `value` as std::ostream does, when someone listens; into an
+  /// unheard stream nothing is inserted and no inserter runs.
+  template <class T>
+  LogServer& operator<<(const T& value) {
+    if (good()) static_cast<std::ostream&>(*this) << value;
+    return *this;
+  }
+  /// Manipulators (std::endl, std::flush, std::hex), likewise.
+  LogServer& operator<<(std::ostream& (*manipulator)(std::ostream&)) {
+    if (good()) manipulator(*this);
+    return *this;
+  }
+  LogServer& operator<<(std::ios_base& (*manipulator)(std::ios_base&)) {
+    if (good()) manipulator(*this);
+    return *this;
+  }
 
  private:
   class Buffer;

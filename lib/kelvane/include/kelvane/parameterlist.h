@@ -85,7 +85,12 @@ class ParameterList {
 
   /// Any atom, as its bytes.
   bool AdvanceValue(const_iterator& it, std::string& value) const;
-  bool AdvanceValue(const_iterator& it, std::string_view& value) const;
+  bool AdvanceValue(const_iterator& it, std::string_view& value) const {
+    if (it == end() || it->IsList()) return false;
+    value = std::string_view(mText + it->offset, it->length);
+    ++it;
+    return true;
+  }
   /// A finite float ("12", "-0.5", "1e-3"); out-of-range, "nan" and "inf" fail.
   bool AdvanceValue(const_iterator& it, float& value) const;
   /// Decimal digits only, within range; a sign or a fraction fails.
