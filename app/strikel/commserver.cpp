@@ -45,10 +45,18 @@ bool CommServer::GetInput() {
     const int n = mReader.readLengthPrefixed(&mBuffer, &mBufferSize);
     if (n < 0) {
       log.Debug() << "CommServer::GetInput: readLeangthPrefixed returned -1\n";
+      // The stream cannot be trusted past a refused length: say why it ends.
+      if (mReader.refusedLength() > 0) {
+        log.Error() << "ERROR: (CommServer) a message of " << mReader.refusedLength()
+                    << " bytes is longer than the " << quorvin::ReadBuffFD::kMaxMessageLength
+                    << " bytes a message may have; the link gives up\n";
+      }
       return false;
     }
     if (n > 0) {
-      // The terminator needs one byte behind the body.
+      // The terminator needs one byte behind the body. The reader leaves it
+      // (it puts a larger buffer in place when a message needs one); this
+      // guards against one that does not.
       if (static_cast<unsigned int>(n) == mBufferSize) {
         log.Debug() << "CommServer::GetInput: read exactly buffer size! can't null term\n";
         return false;
