@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "launch/agent_process.h"
 #include "match.h"
 #include "options.h"
 #include "replay.h"
@@ -94,8 +95,10 @@ int main(int argc, char** argv) {
   MatchConfig& config = options.match;
   for (std::string& program : config.programs) {
     if (program.empty()) program = DefaultAgent();
-    if (access(program.c_str(), X_OK) != 0) {
-      return Fail("cannot run the agent " + program + ": " + std::strerror(errno) +
+    std::string path;
+    std::string reason;
+    if (!launch::FindProgram(program, &path, &reason)) {
+      return Fail("cannot run the agent " + program + ": " + reason +
                       " (build it, or name one with --left-agent / --right-agent)",
                   1);
     }
