@@ -1,11 +1,11 @@
 // Start-up of the built agent: options, usage text, init script, missing nodes.
 #include <gtest/gtest.h>
 
-#include "agent_process.h"
+#include "strikel_process.h"
 
 namespace {
 
-using strikel_test::AgentProcess;
+using strikel_test::StrikelProcess;
 
 const char kUsage[] =
     "\nusage: strikel [options]\n"
@@ -24,11 +24,11 @@ struct Outcome {
 };
 
 Outcome RunAgent(std::vector<std::string> args, std::string cwd = "", std::string script = "") {
-  AgentProcess::Options options;
+  StrikelProcess::Options options;
   options.args = std::move(args);
   options.cwd = std::move(cwd);
   options.userScript = std::move(script);
-  AgentProcess agent(options);
+  StrikelProcess agent(options);
   Outcome outcome;
   outcome.status = agent.Finish();
   outcome.frames = agent.Remaining(0);
