@@ -36,13 +36,18 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "frames.h"
+#include "launch/agent_process.h"
+#include "quorvin/frame.h"
+#include "quorvin/readbufffd.h"
 
 namespace {
+
+// Time a program gets to exit once its input is closed.
+constexpr double kExitSeconds = 30.0;
 
 struct Options {
   std::string stream;
@@ -104,16 +109,17 @@ bool ParseOptions(int argc, char** argv, Options* o) {
          o->programs.size() <= 2;
 }
 
-// The first `count` frames of the stream file, each with its prefix.
-bool LoadStream(const std::string& path, long count, std::vector<std::string>* frames) {
-  const int fd = open(path.c_str(), O_RDONLY);
+// The bodies of the first `count` frames of the stream file.
+bool LoadStream(const std::string& path, long count, std::vector<std::string>* messages) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  bench::FrameReader reader(fd);
-  std::string body;
-  while (static_cast<long>(frames->size()) < count && reader.Next(&body))
-    frames->push_back(bench::Frame(body));
+  quorvin::FrameDecoder decoder(quorvin::ReadBuffFD::kMaxMessageLength);
+  std::string_view body;
+  while (static_cast<long>(messages->size()) < count && quorvin::ReadFrame(fd, &decoder, &body)) {
+    messages->emplace_back(body);
+  }
   close(fd);
-  return static_cast<long>(frames->size()) == count;
+  return static_cast<long>(messages->size()) == count;
 }
 
 // The peak resident set of a running process in KiB, from VmHWM; -1 if it
@@ -153,62 +159,40 @@ double Median(const std::vector<double>& values) {
   return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-RunResult RunOnce(const Options& o, const std::string& program, const std::vector<std::string>& frames) {
+RunResult RunOnce(const Options& o, const std::string& program, const std::vector<std::string>& messages) {
   RunResult result;
-  int toAgent[2];
-  int fromAgent[2];
-  if (pipe(toAgent) != 0 || pipe(fromAgent) != 0) return result;
-  const int out = open(o.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (out < 0) {
-    std::fprintf(stderr, "lockstep_driver: cannot open %s\n", o.output.c_str());
+  launch::Options run;
+  run.program = program;
+  run.args = o.args;
+  run.standardOutput = launch::Output::File(o.output);
+  launch::AgentProcess agent;
+  std::string error;
+  if (!agent.Start(run, &error)) {
+    std::fprintf(stderr, "lockstep_driver: %s\n", error.c_str());
     return result;
   }
-
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& a : o.args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-
-  const pid_t child = fork();
-  if (child < 0) return result;
-  if (child == 0) {
-    const int in = fcntl(toAgent[0], F_DUPFD, 10);
-    const int back = fcntl(fromAgent[1], F_DUPFD, 10);
-    const int log = fcntl(out, F_DUPFD, 10);
-    const int null = open("/dev/null", O_RDONLY);
-    if (in < 0 || back < 0 || log < 0 || null < 0 || dup2(null, 0) < 0 || dup2(log, 1) < 0 ||
-        dup2(log, 2) < 0 || dup2(in, 3) < 0 || dup2(back, 4) < 0) {
-      _exit(127);
-    }
-    for (int fd = 5; fd < 1024; ++fd) close(fd);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  close(out);
-  close(toAgent[0]);
-  close(fromAgent[1]);
 
   std::FILE* saved = nullptr;
   if (!o.replies.empty() && (saved = std::fopen(o.replies.c_str(), "w")) == nullptr) {
     std::fprintf(stderr, "lockstep_driver: cannot open %s\n", o.replies.c_str());
   }
-  bench::FrameReader replies(fromAgent[0]);
+  using Result = launch::AgentProcess::Result;
   std::vector<double> turns;
-  turns.reserve(frames.size());
+  turns.reserve(messages.size());
   std::string reply;
   bool linked = true;
   double first = 0;
-  for (size_t i = 0; i < frames.size() && linked; ++i) {
-    const std::string& frame = frames[i];
-    const char kind = frame.size() > 4 ? frame[4] : '\0';
+  for (size_t i = 0; i < messages.size() && linked; ++i) {
+    const std::string& message = messages[i];
+    const char kind = message.empty() ? '\0' : message[0];
     const double start = Now();
-    if (!bench::WriteAll(toAgent[1], frame.data(), frame.size())) {
+    if (agent.Send(message, launch::kNoDeadline) != Result::kOk) {
       linked = false;
       break;
     }
     if (kind == 'D' || kind == 'K' || kind == 'S') {
       for (;;) {
-        if (!replies.Next(&reply)) {
+        if (agent.Receive(&reply, launch::kNoDeadline) != Result::kOk) {
           linked = false;
           break;
         }
@@ -223,30 +207,27 @@ RunResult RunOnce(const Options& o, const std::string& program, const std::vecto
     } else {
       turns.push_back(end - start);
     }
-    if (i + 1 == frames.size()) result.usPerTurn = (end - first) / static_cast<double>(frames.size() - 1);
+    if (i + 1 == messages.size()) result.usPerTurn = (end - first) / static_cast<double>(messages.size() - 1);
   }
   if (saved != nullptr) std::fclose(saved);
   // Every turn is answered, so the program now waits for input.
-  if (linked) result.maxRssKb = PeakRssKb(child);
-  close(toAgent[1]);
-
-  int status = 0;
-  rusage usage;
-  std::memset(&usage, 0, sizeof usage);
-  wait4(child, &status, 0, &usage);
-  close(fromAgent[0]);
+  if (linked) result.maxRssKb = PeakRssKb(agent.pid());
+  agent.CloseInput();
+  agent.Reap(launch::DeadlineIn(kExitSeconds));
   if (!linked) {
     std::fprintf(stderr, "lockstep_driver: %s ended the link after %zu messages\n", program.c_str(),
                  turns.size() + 1);
     return result;
   }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  const int status = agent.waitStatus();
+  if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::fprintf(stderr, "lockstep_driver: %s ended with status %d\n", program.c_str(), status);
     return result;
   }
+  const rusage& usage = agent.usage();
   const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e6 +
                      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-  result.cpuUsPerTurn = cpu / static_cast<double>(frames.size());
+  result.cpuUsPerTurn = cpu / static_cast<double>(messages.size());
   if (result.maxRssKb < 0) {
     std::fprintf(stderr, "lockstep_driver: cannot read the peak RSS of %s\n", program.c_str());
     return result;
@@ -288,8 +269,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::signal(SIGPIPE, SIG_IGN);
-  std::vector<std::string> frames;
-  if (!LoadStream(o.stream, o.messages, &frames)) {
+  std::vector<std::string> messages;
+  if (!LoadStream(o.stream, o.messages, &messages)) {
     std::fprintf(stderr, "lockstep_driver: %s does not hold %ld messages\n", o.stream.c_str(), o.messages);
     return 1;
   }
@@ -301,7 +282,7 @@ int main(int argc, char** argv) {
     std::vector<double> pair;
     std::vector<double> pairMedian;
     for (size_t p = 0; p < o.programs.size(); ++p) {
-      const RunResult r = RunOnce(o, o.programs[p], frames);
+      const RunResult r = RunOnce(o, o.programs[p], messages);
       if (!r.ok) return 1;
       std::printf(
           "round %d %c %-14s %8.2f us/turn, median %.2f, p99 %.2f, cpu %.2f us/turn, "

@@ -12,19 +12,24 @@
 // body) to STRIKEL_RECORD_FILE. Any other player simply becomes the agent.
 // The exchange is lockstep: after each message it passes frames back until
 // the agent's "D" or "I".
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
-#include "frames.h"
+#include "launch/agent_process.h"
+#include "quorvin/frame.h"
+#include "quorvin/readbufffd.h"
 
 namespace {
+
+// Time the agent gets to exit once its input is closed.
+constexpr double kExitSeconds = 10.0;
 
 int Fail(const char* what) {
   std::fprintf(stderr, "record_agent: %s: %s\n", what, std::strerror(errno));
@@ -53,43 +58,40 @@ int main(int argc, char** argv) {
     return Fail("cannot run the agent");
   }
 
-  int toAgent[2];
-  int fromAgent[2];
-  if (pipe(toAgent) != 0 || pipe(fromAgent) != 0) return Fail("pipe");
-  const pid_t child = fork();
-  if (child < 0) return Fail("fork");
-  if (child == 0) {
-    // Above 4 first, so that dup2 onto 3 and 4 cannot clobber them.
-    const int in = fcntl(toAgent[0], F_DUPFD, 10);
-    const int out = fcntl(fromAgent[1], F_DUPFD, 10);
-    if (in < 0 || out < 0 || dup2(in, 3) < 0 || dup2(out, 4) < 0) _exit(127);
-    for (int fd = 5; fd < 64; ++fd) close(fd);
-    execv(agent, argv);
-    _exit(127);
+  launch::Options run;
+  run.program = agent;
+  run.args.assign(argv + 1, argv + argc);
+  run.standardOutput = launch::Output::Inherit();
+  launch::AgentProcess child;
+  std::string error;
+  if (!child.Start(run, &error)) {
+    std::fprintf(stderr, "record_agent: %s\n", error.c_str());
+    return 1;
   }
-  close(toAgent[0]);
-  close(fromAgent[1]);
-  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGPIPE, SIG_IGN);  // a simulator that is gone ends the loop instead
 
   std::FILE* record = std::fopen(file, "ab");
   if (record == nullptr) return Fail(file);
 
-  bench::FrameReader fromSimulator(3);
-  bench::FrameReader replies(fromAgent[0]);
-  std::string message;
+  using Result = launch::AgentProcess::Result;
+  quorvin::FrameDecoder fromSimulator(quorvin::ReadBuffFD::kMaxMessageLength);
+  std::string_view message;
   std::string reply;
+  std::string frame;
   bool linked = true;
-  while (linked && fromSimulator.Next(&message)) {
-    const std::string frame = bench::Frame(message);
+  while (linked && quorvin::ReadFrame(3, &fromSimulator, &message)) {
+    frame.clear();
+    quorvin::AppendFrame(message, &frame);
     std::fwrite(frame.data(), 1, frame.size(), record);
-    if (!bench::WriteAll(toAgent[1], frame.data(), frame.size())) break;
+    if (child.Send(message, launch::kNoDeadline) != Result::kOk) break;
     for (;;) {
-      if (!replies.Next(&reply)) {
+      if (child.Receive(&reply, launch::kNoDeadline) != Result::kOk) {
         linked = false;
         break;
       }
-      const std::string back = bench::Frame(reply);
-      if (!bench::WriteAll(4, back.data(), back.size())) {
+      frame.clear();
+      quorvin::AppendFrame(reply, &frame);
+      if (!quorvin::WriteAll(4, frame)) {
         linked = false;
         break;
       }
@@ -97,8 +99,7 @@ int main(int argc, char** argv) {
     }
   }
   std::fclose(record);
-  close(toAgent[1]);
-  int status = 0;
-  waitpid(child, &status, 0);
+  child.CloseInput();
+  child.Reap(launch::DeadlineIn(kExitSeconds));
   return 0;
 }

@@ -1,27 +1,38 @@
-// Feeds the length-prefixed frame reader an arbitrary byte stream in
-// arbitrary chunks and checks every answer against a model of the stream.
+// Feeds an arbitrary byte stream in arbitrary chunks to the frame decoder
+// and, through a descriptor, to the length-prefixed message reader, and
+// checks every answer of both against a model of the stream.
 //
 // Input layout:
-//   byte 0..1   the caller's buffer size, big-endian, taken modulo 10001
+//   byte 0..1   the reader's first buffer size, big-endian, taken modulo
+//               10001; also the longest body the decoder accepts
 //   byte 2      bit 0: socket pair instead of pipe; bits 1..5: number of
-//               chunk codes that follow (0 to 31)
+//               chunk codes that follow (0 to 31); bit 6: the decoder gets
+//               its bytes through Space and Commit instead of Append
 //   codes       one byte per chunk, used in turn and repeated: bits 1..7
 //               give the chunk length (0..63 -> 1..64 bytes, 64..127 ->
 //               128..8192 bytes in steps of 128), bit 0 asks the reader for
 //               everything it has after the chunk is written
 //   the rest    the byte stream
 //
-// What must hold, whatever the bytes:
-//   - the reader never writes outside the caller's buffer (the buffer is
-//     allocated with exactly that size, so the address sanitizer sees any
-//     overrun) and leaves the buffer pointer and size as they were;
+// What must hold for the reader, whatever the bytes:
+//   - it never writes outside the caller's buffer (the buffer is allocated
+//     with exactly that size, so the address sanitizer sees any overrun);
 //   - every message it hands out is the next non-empty frame of the stream,
-//     whole, and no longer than the buffer;
+//     whole, with at least one byte of the buffer left free behind it;
+//   - it replaces the caller's buffer only for a message that needs it (one
+//     at least as long as the buffer), with one of the longest message's
+//     size plus one, and so at most once;
 //   - once the descriptor is drained, every whole frame that was written has
 //     been handed out: a message must never wait in the reader while the
 //     caller sleeps on an empty descriptor;
-//   - a frame announcing more than the buffer holds is refused (< 0) as soon
-//     as its prefix has arrived, after the frames before it.
+//   - a frame announcing more than the longest message is refused (< 0, with
+//     the length it announced) as soon as its prefix has arrived, after the
+//     frames before it.
+// And for the decoder: every body it hands out is the next frame's, empty
+// ones included, as soon as the frame is whole; a frame announcing more than
+// it accepts is refused as soon as its header is in, and from then on it
+// answers nothing else; what it holds back is exactly the unfinished rest;
+// Space makes room for the whole frame being received.
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -35,13 +46,16 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "quorvin/frame.h"
 #include "quorvin/readbufffd.h"
 
 namespace {
 
-constexpr size_t kPrefixSize = 4;
+using quorvin::FrameDecoder;
+using quorvin::ReadBuffFD;
 
 [[noreturn]] void Fail(const char* what) {
   std::fprintf(stderr, "frame reader contract broken: %s\n", what);
@@ -52,13 +66,15 @@ void Check(bool ok, const char* what) {
   if (!ok) Fail(what);
 }
 
-uint32_t DecodeLength(const uint8_t* p) {
+// Read independently of the code under test: four bytes, high first.
+uint32_t Length(const uint8_t* p) {
   return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
 }
 
-// What the stream holds for a reader whose buffer takes `limit` bytes: the
-// non-empty messages in order, each with the stream offset at which it is
-// complete, and where a refused frame's prefix ends (0 if none).
+// What the stream holds for a reader that accepts bodies of up to `limit`
+// bytes: the messages in order (without the empty ones if `skipEmpty`),
+// each with the stream offset at which it is complete, and where a refused
+// frame's prefix ends (0 if none).
 struct Model {
   struct Message {
     size_t begin;  // first body byte in the stream
@@ -67,24 +83,22 @@ struct Model {
   };
   std::vector<Message> messages;
   size_t refusedAt = 0;
+  uint32_t refusedLength = 0;
 };
 
-Model ModelOf(const uint8_t* stream, size_t size, size_t limit) {
+Model ModelOf(const uint8_t* stream, size_t size, size_t limit, bool skipEmpty) {
   Model model;
   size_t pos = 0;
-  while (size - pos >= kPrefixSize) {
-    const uint32_t length = DecodeLength(stream + pos);
-    if (length == 0) {
-      pos += kPrefixSize;
-      continue;
-    }
+  while (size - pos >= 4) {
+    const uint32_t length = Length(stream + pos);
     if (length > limit) {
-      model.refusedAt = pos + kPrefixSize;
+      model.refusedAt = pos + 4;
+      model.refusedLength = length;
       break;
     }
-    if (size - pos - kPrefixSize < length) break;
-    model.messages.push_back({pos + kPrefixSize, length, pos + kPrefixSize + length});
-    pos += kPrefixSize + length;
+    if (size - pos - 4 < length) break;
+    if (length > 0 || !skipEmpty) model.messages.push_back({pos + 4, length, pos + 4 + length});
+    pos += 4 + length;
   }
   return model;
 }
@@ -95,14 +109,86 @@ size_t Pending(int fd) {
   return static_cast<size_t>(n);
 }
 
-class Harness {
+// The decoder, fed the stream as it is written, and drained after each piece.
+class DecoderCheck {
  public:
-  Harness(const uint8_t* stream, size_t size, unsigned int capacity, bool socketPair)
+  DecoderCheck(const uint8_t* stream, size_t size, uint32_t maxBody, bool throughSpace)
       : mStream(stream),
-        mCapacity(capacity),
-        mModel(ModelOf(stream, size, capacity)),
+        mModel(ModelOf(stream, size, maxBody, false)),
+        mDecoder(maxBody),
+        mThroughSpace(throughSpace) {}
+
+  void Feed(size_t end) {
+    const char* bytes = reinterpret_cast<const char*>(mStream);
+    if (!mThroughSpace) {
+      mDecoder.Append(bytes + mFed, end - mFed);
+      mFed = end;
+    }
+    while (mFed < end) {
+      const size_t pending = mDecoder.Pending();
+      size_t room = 0;
+      char* space = mDecoder.Space(&room);
+      Check(room >= 1, "Space made no room");
+      if (!mRefused && pending >= 4) {
+        const uint32_t length = Length(mStream + mFed - pending);
+        Check(length > mDecoder.maxBody() || room >= 4 + length - std::min<size_t>(pending, 4 + length),
+              "Space made no room for the whole frame being received");
+      }
+      const size_t n = std::min(room, end - mFed);
+      std::memcpy(space, bytes + mFed, n);
+      mDecoder.Commit(n);
+      mFed += n;
+    }
+    Drain();
+  }
+
+ private:
+  void Drain() {
+    std::string_view body;
+    FrameDecoder::Status status;
+    while ((status = mDecoder.Next(&body)) == FrameDecoder::Status::kFrame) {
+      Check(!mRefused, "the decoder handed out a body after a refusal");
+      Check(mHandedOut < mModel.messages.size(), "the decoder handed out a body the stream does not hold");
+      const Model::Message& expected = mModel.messages[mHandedOut];
+      Check(expected.complete <= mFed, "the decoder handed out a body before it was whole");
+      Check(body.size() == expected.length &&
+                std::memcmp(body.data(), mStream + expected.begin, expected.length) == 0,
+            "the decoder handed out a wrong body");
+      ++mHandedOut;
+    }
+    if (status == FrameDecoder::Status::kTooLong) {
+      Check(mModel.refusedAt != 0 && mModel.refusedAt <= mFed && mHandedOut == mModel.messages.size(),
+            "the decoder refused a frame the stream does not hold");
+      Check(mDecoder.refusedLength() == mModel.refusedLength, "the decoder refused the wrong length");
+      mRefused = true;
+      return;
+    }
+    Check(!mRefused, "the decoder took back a refusal");
+    Check(mModel.refusedAt == 0 || mModel.refusedAt > mFed, "the decoder did not refuse a long frame");
+    const size_t consumed = mHandedOut > 0 ? mModel.messages[mHandedOut - 1].complete : 0;
+    Check(mHandedOut == mModel.messages.size() || mModel.messages[mHandedOut].complete > mFed,
+          "the decoder held back a whole frame");
+    Check(mDecoder.Pending() == mFed - consumed,
+          "the decoder holds back other bytes than the unfinished rest");
+  }
+
+  const uint8_t* mStream;
+  Model mModel;
+  FrameDecoder mDecoder;
+  bool mThroughSpace;
+  size_t mFed = 0;
+  size_t mHandedOut = 0;
+  bool mRefused = false;
+};
+
+class ReaderCheck {
+ public:
+  ReaderCheck(const uint8_t* stream, size_t size, unsigned int capacity, bool socketPair)
+      : mStream(stream),
+        mModel(ModelOf(stream, size, ReadBuffFD::kMaxMessageLength, true)),
+        mSize(capacity),
         // Exactly the caller's size: one byte more written is a heap overflow.
-        mStorage(new char[capacity]) {
+        mBuffer(new char[capacity]) {
     int fds[2] = {-1, -1};
     const int made = socketPair ? socketpair(AF_UNIX, SOCK_STREAM, 0, fds) : pipe(fds);
     Check(made == 0, "cannot make the descriptor pair");
@@ -111,11 +197,12 @@ class Harness {
     // Only the writing side is non-blocking, so that a full descriptor hands
     // control back here; the reader gets a blocking descriptor, as the agent.
     fcntl(mWriteFd, F_SETFL, fcntl(mWriteFd, F_GETFL) | O_NONBLOCK);
-    mReader = std::make_unique<quorvin::ReadBuffFD>(mReadFd);
+    mReader = std::make_unique<ReadBuffFD>(mReadFd);
   }
 
-  ~Harness() {
+  ~ReaderCheck() {
     mReader.reset();
+    delete[] mBuffer;
     if (mReadFd >= 0) close(mReadFd);
     if (mWriteFd >= 0) close(mWriteFd);
   }
@@ -165,23 +252,35 @@ class Harness {
  private:
   // One call, checked against the model.
   int Call() {
-    char* buffer = mStorage.get();
-    unsigned int size = mCapacity;
+    char* buffer = mBuffer;
+    unsigned int size = mSize;
     const int got = mReader->readLengthPrefixed(&buffer, &size);
-    Check(buffer == mStorage.get() && size == mCapacity, "the buffer or its size was changed");
+    if (buffer != mBuffer) {
+      // The reader released the old buffer; the new one is ours.
+      Check(!mReplaced, "the buffer was replaced twice");
+      Check(got > 0 && static_cast<unsigned int>(got) >= mSize,
+            "the buffer was replaced for no message needing it");
+      Check(size == ReadBuffFD::kMaxMessageLength + 1, "the new buffer does not take the longest message");
+      mBuffer = buffer;
+      mSize = size;
+      mReplaced = true;
+    } else {
+      Check(size == mSize, "the size changed, not the buffer");
+    }
     if (got < 0) {
       Check(mHandedOut == mModel.messages.size() && mModel.refusedAt != 0 && mModel.refusedAt <= mWritten,
             "a read failed where the stream holds no oversized frame");
+      Check(mReader->refusedLength() == mModel.refusedLength, "the refused length is not the one announced");
       mRefused = true;
       return got;
     }
     if (got > 0) {
       Check(mHandedOut < mModel.messages.size(), "a message was handed out that the stream does not hold");
       const Model::Message& expected = mModel.messages[mHandedOut];
-      Check(static_cast<size_t>(got) <= mCapacity, "a message longer than the buffer was handed out");
+      Check(static_cast<size_t>(got) < mSize, "a message left no room for a terminator");
       Check(static_cast<size_t>(got) == expected.length, "a message has the wrong length");
       Check(expected.complete <= mWritten, "a message was handed out before it was written");
-      Check(std::memcmp(buffer, mStream + expected.begin, expected.length) == 0,
+      Check(std::memcmp(mBuffer, mStream + expected.begin, expected.length) == 0,
             "a message has the wrong bytes");
       ++mHandedOut;
     }
@@ -189,12 +288,13 @@ class Harness {
   }
 
   const uint8_t* mStream;
-  unsigned int mCapacity;
   Model mModel;
-  std::unique_ptr<char[]> mStorage;
+  unsigned int mSize;
+  char* mBuffer;  // from new[], as the reader requires
+  bool mReplaced = false;
   int mReadFd = -1;
   int mWriteFd = -1;
-  std::unique_ptr<quorvin::ReadBuffFD> mReader;
+  std::unique_ptr<ReadBuffFD> mReader;
   size_t mWritten = 0;
   size_t mHandedOut = 0;
   bool mRefused = false;
@@ -211,21 +311,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3) return 0;
   const unsigned int capacity = ((unsigned{data[0]} << 8) | data[1]) % 10001;
   const bool socketPair = (data[2] & 1) != 0;
+  const bool throughSpace = (data[2] & 0x40) != 0;
   size_t codeCount = (data[2] >> 1) & 31;
   if (codeCount > size - 3) codeCount = size - 3;
   const uint8_t* codes = data + 3;
   const uint8_t* stream = codes + codeCount;
   const size_t streamSize = size - 3 - codeCount;
 
-  Harness harness(stream, streamSize, capacity, socketPair);
+  DecoderCheck decoder(stream, streamSize, capacity, throughSpace);
+  ReaderCheck reader(stream, streamSize, capacity, socketPair);
+  bool reading = true;
   size_t written = 0;
   for (size_t i = 0; written < streamSize; ++i) {
     const uint8_t code = codeCount > 0 ? codes[i % codeCount] : 0xff;
     const size_t chunk = std::min(ChunkLength(code), streamSize - written);
     written += chunk;
-    if (!harness.Write(written)) return 0;
-    if ((code & 1) != 0 && !harness.Drain()) return 0;
+    decoder.Feed(written);
+    if (reading) reading = reader.Write(written) && ((code & 1) == 0 || reader.Drain());
   }
-  harness.Finish();
+  if (reading) reader.Finish();
   return 0;
 }

@@ -20,9 +20,7 @@
 //   - every action command is a finite "A(...)" text;
 //   - every message is echoed, and one of unknown kind logged as such;
 //   - the link hands out the messages in order and ends only after the last.
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -31,12 +29,15 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "agent.h"
 #include "kelvane/kelvane.h"
 #include "kelvane/logserver.h"
 #include "moraq/moraq.h"
+#include "quorvin/frame.h"
+#include "quorvin/readbufffd.h"
 #include "soccer.h"
 
 namespace {
@@ -74,37 +75,17 @@ struct Pipe {
   int write = -1;
 };
 
-void WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    Check(n > 0, "cannot write the input frames");
-    done += static_cast<size_t>(n);
-  }
-}
-
 // The whole frames waiting on `fd`; a cut-off frame fails.
 std::vector<std::string> ReadFrames(int fd) {
-  std::string bytes;
-  char chunk[65536];
-  for (;;) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) break;
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n <= 0) break;
-    bytes.append(chunk, static_cast<size_t>(n));
-  }
+  // The agent's frames are at most as long as its buffer.
+  quorvin::FrameDecoder decoder(quorvin::ReadBuffFD::kMaxMessageLength + 1);
+  quorvin::ReadAvailable(fd, &decoder);
   std::vector<std::string> frames;
-  size_t pos = 0;
-  while (bytes.size() - pos >= 4) {
-    uint32_t length;
-    std::memcpy(&length, bytes.data() + pos, 4);
-    length = ntohl(length);
-    Check(bytes.size() - pos - 4 >= length, "a frame was sent cut off");
-    frames.push_back(bytes.substr(pos + 4, length));
-    pos += 4 + length;
-  }
-  Check(pos == bytes.size(), "a frame was sent cut off");
+  std::string_view body;
+  quorvin::FrameDecoder::Status status;
+  while ((status = decoder.Next(&body)) == quorvin::FrameDecoder::Status::kFrame) frames.emplace_back(body);
+  Check(status == quorvin::FrameDecoder::Status::kNeedMore && decoder.Pending() == 0,
+        "a frame was sent cut off");
   return frames;
 }
 
@@ -210,7 +191,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The aim point is drawn with rand(): the same sequence for every input.
   std::srand(1);
 
-  // Frame the bodies. A body of 8192 bytes or more ends the link there.
+  // Frame the bodies. A body longer than a message may be ends the link there.
   std::string frames;
   size_t expected = 0;  // non-empty bodies before the first that ends the link
   bool ended = false;
@@ -220,17 +201,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* nul = static_cast<const uint8_t*>(std::memchr(data + begin, 0, size - begin));
     const size_t end = nul != nullptr ? static_cast<size_t>(nul - data) : size;
     const size_t length = end - begin;
-    const uint32_t prefix = htonl(static_cast<uint32_t>(length));
-    frames.append(reinterpret_cast<const char*>(&prefix), 4);
-    frames.append(reinterpret_cast<const char*>(data) + begin, length);
-    if (length >= 8192) ended = true;
+    quorvin::AppendFrame(std::string_view(reinterpret_cast<const char*>(data) + begin, length), &frames);
+    if (length > quorvin::ReadBuffFD::kMaxMessageLength) ended = true;
     if (!ended && length > 0) ++expected;
     ++count;
     begin = end + 1;
   }
 
   Player player;
-  WriteAll(player.in().write, frames);
+  Check(quorvin::WriteAll(player.in().write, frames), "cannot write the input frames");
   player.in().CloseWrite();
   const size_t handled = player.Run();
   Check(handled == expected, "the link did not hand out every message",

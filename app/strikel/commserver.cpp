@@ -1,20 +1,17 @@
 #include "commserver.h"
 
-#include <arpa/inet.h>
 #include <sys/select.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
 
 #include "kelvane/logserver.h"
+#include "quorvin/frame.h"
 
 namespace {
 
 const int kMaxAttempts = 100;
 const unsigned int kInitialBufferSize = 8192;
-const unsigned int kPrefixSize = 4;
 
 }  // namespace
 
@@ -47,10 +44,18 @@ bool CommServer::GetInput() {
     const int n = mReader.readLengthPrefixed(&mBuffer, &mBufferSize);
     if (n < 0) {
       log.Debug() << "CommServer::GetInput: readLeangthPrefixed returned -1\n";
+      // The stream cannot be trusted past a refused length: say why it ends.
+      if (mReader.refusedLength() > 0) {
+        log.Error() << "ERROR: (CommServer) a message of " << mReader.refusedLength()
+                    << " bytes is longer than the " << quorvin::ReadBuffFD::kMaxMessageLength
+                    << " bytes a message may have; the link gives up\n";
+      }
       return false;
     }
     if (n > 0) {
-      // The terminator needs one byte behind the body.
+      // The terminator needs one byte behind the body. The reader leaves it
+      // (it puts a larger buffer in place when a message needs one); this
+      // guards against one that does not.
       if (static_cast<unsigned int>(n) == mBufferSize) {
         log.Debug() << "CommServer::GetInput: read exactly buffer size! can't null term\n";
         return false;
@@ -81,14 +86,12 @@ void CommServer::PutOutput(const char* text) {
   const size_t length = std::strlen(text);
   // The longest text is the one that has always fit a frame assembled in
   // the message buffer: 4 bytes of length, the text and a terminator.
-  if (length + kPrefixSize + 1 > mBufferSize) {
+  if (length + quorvin::kFrameHeaderSize + 1 > mBufferSize) {
     GetLog()->Error() << "ERROR: (CommServer) output of " << length << " bytes does not fit the "
                       << mBufferSize << "-byte buffer, not sent\n";
     return;
   }
-  const uint32_t prefix = htonl(static_cast<uint32_t>(length));
-  mOutput.append(reinterpret_cast<const char*>(&prefix), kPrefixSize);
-  mOutput.append(text, length);
+  quorvin::AppendFrame(std::string_view(text, length), &mOutput);
   if (!mHoldOutput) {
     Flush();
   }
@@ -105,20 +108,8 @@ void CommServer::Flush() {
 void CommServer::Write(const char* data, size_t size) {
   // One write in the normal case; a write cut short or interrupted by a
   // signal is continued so that the frames always leave whole.
-  const char* next = data;
-  size_t left = size;
-  while (left > 0) {
-    const ssize_t written = write(mWriteFd, next, left);
-    if (written < 0 && errno == EINTR) {
-      continue;
-    }
-    if (written <= 0) {
-      GetLog()->Error() << "ERROR: (CommServer) write failed: "
-                        << (written < 0 ? std::strerror(errno) : "nothing written") << "\n";
-      return;
-    }
-    next += written;
-    left -= static_cast<size_t>(written);
+  if (!quorvin::WriteAll(mWriteFd, data, size)) {
+    GetLog()->Error() << "ERROR: (CommServer) write failed: " << std::strerror(errno) << "\n";
   }
 }
 

@@ -22,7 +22,11 @@ class CommServer : public kelvane::Leaf {
   ~CommServer() override;
 
   /// Blocks until one whole message has been read into the buffer (true) or
-  /// the link has failed (false, with a debug line saying why).
+  /// the link has failed (false, with a debug line saying why). The buffer
+  /// starts at 8 KiB; the reader replaces it once with one that takes the
+  /// longest message (quorvin::ReadBuffFD::kMaxMessageLength bytes) when a
+  /// message needs it. A message announcing more ends the link with an error
+  /// line that gives its length.
   bool GetInput();
   /// The last message, NUL-terminated. Valid until the next GetInput or
   /// PutOutput.

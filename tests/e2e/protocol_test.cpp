@@ -1,19 +1,19 @@
 // The built agent playing the protocol: every frame byte for byte.
 #include <gtest/gtest.h>
 
-#include "agent_process.h"
+#include "strikel_process.h"
 
 namespace {
 
-using strikel_test::AgentProcess;
+using strikel_test::StrikelProcess;
 using Frames = std::vector<std::string>;
 
 class ProtocolTest : public ::testing::Test {
  protected:
   ProtocolTest() : agent_(AgentOptions()) {}
 
-  static AgentProcess::Options AgentOptions() {
-    AgentProcess::Options options;
+  static StrikelProcess::Options AgentOptions() {
+    StrikelProcess::Options options;
     options.args = {"--teamname", "Vantrel", "--unum", "6"};
     return options;
   }
@@ -29,7 +29,7 @@ class ProtocolTest : public ::testing::Test {
     ASSERT_EQ(Exchange("S(GameState (time 0))"), (Frames{"A(init (unum 6) (teamname Vantrel))", "D"}));
   }
 
-  AgentProcess agent_;
+  StrikelProcess agent_;
 };
 
 TEST_F(ProtocolTest, InitAndThinkTimeAreAnswered) {
@@ -90,6 +90,33 @@ TEST_F(ProtocolTest, LinkFailureInTheMiddleOfAGameEndsWithStatusZero) {
   StartUp();
   agent_.Send(std::string("\0\0", 2));  // half a length prefix, then the end
   EXPECT_EQ(agent_.Finish(), 0);
+}
+
+// Longer than the link's first buffer (8 KiB): the link makes room for it.
+TEST_F(ProtocolTest, LongSensationIsAnsweredLikeAnyOther) {
+  StartUp();
+  const std::string state = "S(GameState (team right) (unum 6) (playmode BeforeKickOff))";
+  std::string message = state;
+  while (message.size() < 20000) {
+    message +=
+        "(Vision (Flag1_l (pol 40.1 -30.2 -1.1)) (Flag2_l (pol 40.3 30.4 -1.2)) (Flag1_r (pol 70.5 -20.6 "
+        "-0.7))"
+        " (Flag2_r (pol 70.7 20.8 -0.8)) (Ball (pol 8.5 3.25 -2.5)))";
+  }
+  EXPECT_EQ(Exchange(message), (Frames{"A(beam  -8 0  0)\n", "D"}));
+  EXPECT_EQ(Exchange(state), (Frames{"A(beam  -8 0  0)\n", "D"}));
+  EXPECT_EQ(agent_.Finish(), 0);
+  EXPECT_NE(agent_.Stdout().find("Msg von Server an Spieler: " + message + "\n"), std::string::npos);
+}
+
+TEST_F(ProtocolTest, MessageAboveTheLimitEndsTheAgentCleanlySayingWhy) {
+  StartUp();
+  agent_.Send("S" + std::string(1 << 20, ' '));  // one byte more than a message may have
+  EXPECT_EQ(agent_.Finish(), 0);
+  EXPECT_NE(agent_.Stderr().find("ERROR: (CommServer) a message of 1048577 bytes is longer than the 1048576 "
+                                 "bytes a message may have; the link gives up\n"),
+            std::string::npos)
+      << agent_.Stderr();
 }
 
 TEST_F(ProtocolTest, HostileMessagesAreSurvived) {

@@ -1,11 +1,11 @@
 // Start-up of the built agent: options, usage text, init script, missing nodes.
 #include <gtest/gtest.h>
 
-#include "agent_process.h"
+#include "strikel_process.h"
 
 namespace {
 
-using strikel_test::AgentProcess;
+using strikel_test::StrikelProcess;
 
 const char kUsage[] =
     "\nusage: strikel [options]\n"
@@ -24,11 +24,11 @@ struct Outcome {
 };
 
 Outcome RunAgent(std::vector<std::string> args, std::string cwd = "", std::string script = "") {
-  AgentProcess::Options options;
+  StrikelProcess::Options options;
   options.args = std::move(args);
   options.cwd = std::move(cwd);
   options.userScript = std::move(script);
-  AgentProcess agent(options);
+  StrikelProcess agent(options);
   Outcome outcome;
   outcome.status = agent.Finish();
   outcome.frames = agent.Remaining(0);
@@ -132,7 +132,7 @@ const char kNodes[] =
 
 // Plays the start-up sensations (create, four empty turns, init), then one
 // before kick-off; the frames of that one.
-std::vector<std::string> FirstTurnBeforeKickOff(AgentProcess& agent, const std::string& side, int unum) {
+std::vector<std::string> FirstTurnBeforeKickOff(StrikelProcess& agent, const std::string& side, int unum) {
   for (int i = 0; i < 6; ++i) {
     agent.Send("S(GameState (time 0))");
     agent.Reply();
@@ -147,11 +147,11 @@ TEST(StartUp, ScriptNamedByTheEnvironmentSetsTheLineUp) {
                              "wm = node '/sys/WorldModel'\n"
                              "wm.set_kickoff_position 6, -12.5, 3\n"
                              "wm.set_formation 3, 1, 99, 0, 0, 0, 0, 0, false\n");
-  AgentProcess::Options options;
+  StrikelProcess::Options options;
   options.args = {"--unum", "6"};
   options.userScript = "# creates nothing: it must not be the one that runs\n";
   options.env = {{"STRIKEL_SCRIPT", dir.path() + "/keeper.rb"}};
-  AgentProcess agent(options);
+  StrikelProcess agent(options);
   EXPECT_EQ(FirstTurnBeforeKickOff(agent, "left", 6),
             (std::vector<std::string>{"A(beam  -12.5 3  0)\n", "D"}));
   EXPECT_EQ(agent.Finish(), 0);
@@ -164,20 +164,20 @@ TEST(StartUp, ScriptNamedByTheEnvironmentSetsTheLineUp) {
 
 TEST(StartUp, AnUnreadableScriptNamedByTheEnvironmentIsNotReplaced) {
   strikel_test::TempDir dir;
-  AgentProcess::Options options;
+  StrikelProcess::Options options;
   options.userScript = kNodes;  // a good script where the search would find it
   options.env = {{"STRIKEL_SCRIPT", dir.path() + "/missing.rb"}};
-  AgentProcess agent(options);
+  StrikelProcess agent(options);
   EXPECT_EQ(agent.Finish(), 1);
   EXPECT_EQ(agent.Stdout(), "cannot find CommServer\n");
   EXPECT_EQ(agent.Stderr(), "ERROR: (ScriptServer) cannot read script '" + dir.path() + "/missing.rb'\n");
 }
 
 TEST(StartUp, TheGoalkeeperExampleRunsWithoutErrors) {
-  AgentProcess::Options options;
+  StrikelProcess::Options options;
   options.args = {"--unum", "1"};
   options.env = {{"STRIKEL_SCRIPT", std::string(STRIKEL_EXAMPLES) + "/keeper.rb"}};
-  AgentProcess agent(options);
+  StrikelProcess agent(options);
   EXPECT_EQ(FirstTurnBeforeKickOff(agent, "right", 1),
             (std::vector<std::string>{"A(beam  -51 0  0)\n", "D"}));
   EXPECT_EQ(agent.Finish(), 0);

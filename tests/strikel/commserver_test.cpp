@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -20,9 +21,13 @@
 
 #include "kelvane/kelvane.h"
 #include "kelvane/logserver.h"
+#include "quorvin/frame.h"
+#include "quorvin/readbufffd.h"
 #include "support/scene.h"
 
 namespace {
+
+constexpr uint32_t kMaxMessage = quorvin::ReadBuffFD::kMaxMessageLength;
 
 using strikel_test::Pipe;
 using strikel_test::ReadFrames;
@@ -139,21 +144,56 @@ TEST_F(CommServerTest, BodyOneShorterThanTheBufferIsAccepted) {
   EXPECT_EQ(std::string(comm_->GetMsg()).size(), 8191u);
 }
 
-TEST_F(CommServerTest, BodyAsLongAsTheBufferCannotBeTerminated) {
-  std::thread writer([this] { WriteMessage(in_.write, std::string(8192, 'S')); });
-  const bool ok = comm_->GetInput();
-  in_.CloseRead();  // lets the writer finish if the body was not read whole
-  writer.join();
-  EXPECT_FALSE(ok);
-  EXPECT_EQ(Log(), "CommServer::GetInput: read exactly buffer size! can't null term\n");
+// A message that does not fit the first buffer gets a larger one, up to the
+// longest a message may be.
+TEST_F(CommServerTest, LongerBodiesUpToTheLimitAreAcceptedAndTerminated) {
+  for (const size_t length : {size_t{8192}, size_t{20000}, size_t{kMaxMessage}}) {
+    std::thread writer([this, length] { WriteMessage(in_.write, std::string(length, 'S')); });
+    const bool ok = comm_->GetInput();
+    writer.join();
+    ASSERT_TRUE(ok) << length;
+    EXPECT_EQ(std::string(comm_->GetMsg()).size(), length);
+  }
+  EXPECT_EQ(Log(), "");
+}
+
+TEST_F(CommServerTest, LengthAboveTheLimitEndsTheLinkSayingWhy) {
+  struct Case {
+    uint32_t length;
+    const char* error;
+  };
+  const Case cases[] = {
+      {kMaxMessage + 1,
+       "ERROR: (CommServer) a message of 1048577 bytes is longer than the 1048576 bytes a message may have; "
+       "the link gives up\n"},
+      {UINT32_MAX,
+       "ERROR: (CommServer) a message of 4294967295 bytes is longer than the 1048576 bytes a message may "
+       "have; the link gives up\n"},
+  };
+  for (const Case& c : cases) {
+    Pipe in;
+    boost::shared_ptr<CommServer> comm(new CommServer(in.read, out_.write));
+    comm->Construct(root_.GetCore(), boost::shared_ptr<kelvane::Class>());
+    // Only the prefix: the body is neither awaited nor made room for.
+    char prefix[4];
+    quorvin::EncodeFrameHeader(c.length, prefix);
+    ASSERT_EQ(write(in.write, prefix, 4), 4);
+    EXPECT_FALSE(comm->GetInput());
+    EXPECT_EQ(Log(), std::string("CommServer::GetInput: readLeangthPrefixed returned -1\n") + c.error);
+    log_.str("");
+  }
 }
 
 TEST_F(CommServerTest, ReaderFailureEndsTheLink) {
-  // A length beyond the buffer makes the reader give up at once.
-  const char prefix[4] = {0, 1, 0, 0};
-  ASSERT_EQ(write(in_.write, prefix, 4), 4);
-  EXPECT_FALSE(comm_->GetInput());
+  // A read error, so no length to tell: a directory polls as readable, and
+  // reading it fails.
+  const int directory = open("/", O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(directory, 0);
+  boost::shared_ptr<CommServer> broken(new CommServer(directory, out_.write));
+  broken->Construct(root_.GetCore(), boost::shared_ptr<kelvane::Class>());
+  EXPECT_FALSE(broken->GetInput());
   EXPECT_EQ(Log(), "CommServer::GetInput: readLeangthPrefixed returned -1\n");
+  close(directory);
 }
 
 TEST_F(CommServerTest, EndOfInputFallsOutAfterOneHundredAttempts) {

@@ -1,17 +1,15 @@
 #include "scene.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <boost/pointer_cast.hpp>
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "kelvane/logserver.h"
+#include "quorvin/frame.h"
+#include "quorvin/readbufffd.h"
 
 namespace strikel_test {
 
@@ -40,40 +38,19 @@ void Pipe::CloseWrite() {
   write = -1;
 }
 
-void WriteMessage(int fd, const std::string& body) {
-  std::string frame(4, '\0');
-  const uint32_t length = htonl(static_cast<uint32_t>(body.size()));
-  std::memcpy(&frame[0], &length, 4);
-  frame += body;
-  size_t done = 0;
-  while (done < frame.size()) {
-    const ssize_t n = ::write(fd, frame.data() + done, frame.size() - done);
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
-  }
-}
+void WriteMessage(int fd, const std::string& body) { quorvin::WriteAll(fd, quorvin::EncodeFrame(body)); }
 
 std::vector<std::string> ReadFrames(int fd) {
-  std::string bytes;
-  char chunk[65536];
-  for (;;) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) break;
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n <= 0) break;
-    bytes.append(chunk, static_cast<size_t>(n));
-  }
+  // The agent's frames are at most as long as its buffer.
+  quorvin::FrameDecoder decoder(quorvin::ReadBuffFD::kMaxMessageLength + 1);
+  quorvin::ReadAvailable(fd, &decoder);
   std::vector<std::string> frames;
-  size_t pos = 0;
-  while (bytes.size() - pos >= 4) {
-    uint32_t length;
-    std::memcpy(&length, bytes.data() + pos, 4);
-    length = ntohl(length);
-    if (bytes.size() - pos - 4 < length) break;
-    frames.push_back(bytes.substr(pos + 4, length));
-    pos += 4 + length;
+  std::string_view body;
+  quorvin::FrameDecoder::Status status;
+  while ((status = decoder.Next(&body)) == quorvin::FrameDecoder::Status::kFrame) frames.emplace_back(body);
+  if (status == quorvin::FrameDecoder::Status::kTooLong || decoder.Pending() != 0) {
+    frames.push_back("<incomplete frame>");
   }
-  if (pos != bytes.size()) frames.push_back("<incomplete frame>");
   return frames;
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "html.h"
+#include "launch/agent_process.h"
 #include "match.h"
 #include "options.h"
 #include "replay.h"
@@ -95,8 +96,10 @@ int main(int argc, char** argv) {
   MatchConfig& config = options.match;
   for (std::string& program : config.programs) {
     if (program.empty()) program = DefaultAgent();
-    if (access(program.c_str(), X_OK) != 0) {
-      return Fail("cannot run the agent " + program + ": " + std::strerror(errno) +
+    std::string path;
+    std::string reason;
+    if (!launch::FindProgram(program, &path, &reason)) {
+      return Fail("cannot run the agent " + program + ": " + reason +
                       " (build it, or name one with --left-agent / --right-agent)",
                   1);
     }

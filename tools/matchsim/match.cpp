@@ -9,6 +9,11 @@
 #include "stop_signal.h"
 
 namespace matchsim {
+
+using launch::AgentProcess;
+using launch::Deadline;
+using launch::DeadlineIn;
+
 namespace {
 
 // An agent that sends more frames than this in one turn is flooding the
@@ -108,13 +113,15 @@ bool Match::StartAgents(std::string* error) {
       agent->side = side;
       agent->team = team;
       agent->unum = unum;
-      const std::string log = mConfig.logDir.empty()
-                                  ? std::string()
-                                  : mConfig.logDir + "/" + team + "_" + std::to_string(unum) + ".log";
-      if (!agent->process.Start(mConfig.programs[SideIndex(side)],
-                                {"--teamname", team, "--unum", std::to_string(unum)}, log, error)) {
-        return false;
+      launch::Options options;
+      options.program = mConfig.programs[SideIndex(side)];
+      options.args = {"--teamname", team, "--unum", std::to_string(unum)};
+      // Standard output and error together, into the agent's own log.
+      if (!mConfig.logDir.empty()) {
+        options.standardOutput =
+            launch::Output::File(mConfig.logDir + "/" + team + "_" + std::to_string(unum) + ".log", true);
       }
+      if (!agent->process.Start(options, error)) return false;
       mAgents.push_back(std::move(agent));
     }
   }
@@ -197,7 +204,7 @@ bool Match::CollectReplies(Agent& agent, const char* reply, Deadline deadline,
         Crash(agent, "closed its link: " + DescribeExit(agent.process.waitStatus()));
         return false;
       case AgentProcess::Result::kBroken:
-        Crash(agent, "sent a frame longer than " + std::to_string(wire::kMaxBody) + " bytes");
+        Crash(agent, "sent a frame longer than " + std::to_string(agent.process.maxReceiveBody()) + " bytes");
         return false;
     }
     if (body == "I" || body == "D") {

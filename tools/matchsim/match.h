@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "agent_process.h"
 #include "command.h"
+#include "launch/agent_process.h"
 #include "perception.h"
 #include "referee.h"
 #include "world.h"
@@ -105,7 +105,8 @@ class Match {
   void StopAgents();
   void Greet();
   void PlayTurn();
-  bool CollectReplies(Agent& agent, const char* reply, Deadline deadline, std::vector<Command>* commands);
+  bool CollectReplies(Agent& agent, const char* reply, launch::Deadline deadline,
+                      std::vector<Command>* commands);
   void Apply(int agentIndex, const Command& command);
   bool SideForTeam(const std::string& team, Side* side);
   void ResolveKicks();

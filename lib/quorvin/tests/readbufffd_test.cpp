@@ -2,14 +2,17 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -17,18 +20,16 @@
 
 namespace {
 
+using quorvin::EncodeFrame;
+
+constexpr uint32_t kMax = quorvin::ReadBuffFD::kMaxMessageLength;
+
 enum class Channel { kPipe, kSocketPair };
 
-std::string Frame(const std::string& body) {
-  const auto n = static_cast<uint32_t>(body.size());
-  std::string out{static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),
-                  static_cast<char>(n)};
-  return out + body;
-}
-
 std::string Prefix(uint32_t n) {
-  return {static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),
-          static_cast<char>(n)};
+  char header[quorvin::kFrameHeaderSize];
+  quorvin::EncodeFrameHeader(n, header);
+  return std::string(header, sizeof header);
 }
 
 std::vector<std::string> Bytes(const std::string& s) {
@@ -38,12 +39,13 @@ std::vector<std::string> Bytes(const std::string& s) {
 }
 
 // A connected pair of descriptors (blocking, as the agent gets them) with a
-// reader on the read end and a caller's buffer fenced by guard bytes.
+// reader on the read end and a caller's buffer, from new[] as the reader
+// requires, fenced by guard bytes.
 class ReaderFixture {
  public:
   static constexpr size_t kGuard = 16;
 
-  explicit ReaderFixture(Channel channel, unsigned int size = 64) : mSize(size) {
+  explicit ReaderFixture(Channel channel, unsigned int size = 64) : mSize(size), mAllocated(size) {
     int fds[2] = {-1, -1};
     if (channel == Channel::kPipe) {
       EXPECT_EQ(0, ::pipe(fds));
@@ -52,14 +54,15 @@ class ReaderFixture {
     }
     mReadFd = fds[0];
     mWriteFd = fds[1];
-    mStorage.assign(size + kGuard, '#');
-    mBuffer = mStorage.data();
+    mBuffer = new char[size + kGuard];
+    std::memset(mBuffer, '#', size + kGuard);
     mReader = std::make_unique<quorvin::ReadBuffFD>(mReadFd);
   }
   ~ReaderFixture() {
     mReader.reset();
     if (mReadFd >= 0) ::close(mReadFd);
     CloseWriter();
+    delete[] mBuffer;
   }
 
   void Write(const std::string& bytes) {
@@ -70,12 +73,18 @@ class ReaderFixture {
     mWriteFd = -1;
   }
 
+  // One call; checks that a body leaves room for a terminator and that the
+  // buffer is replaced at most once.
   int Read() {
-    char* const buffer = mBuffer;
-    const unsigned int size = mSize;
+    char* const before = mBuffer;
     const int n = mReader->readLengthPrefixed(&mBuffer, &mSize);
-    EXPECT_EQ(buffer, mBuffer);
-    EXPECT_EQ(size, mSize);
+    if (mBuffer != before) {
+      EXPECT_FALSE(mReplaced) << "the buffer was replaced twice";
+      mReplaced = true;
+    }
+    if (n > 0) {
+      EXPECT_LT(static_cast<unsigned int>(n), mSize) << "no room left for a terminator";
+    }
     return n;
   }
   // Reads until the reader has no whole message; fails on an error.
@@ -88,23 +97,39 @@ class ReaderFixture {
     }
     return bodies;
   }
+  // Waits for the descriptor until the reader answers other than 0 (a long
+  // message takes more reads than one call makes).
+  int ReadWhole() {
+    for (;;) {
+      const int n = Read();
+      if (n != 0) return n;
+      pollfd p{mReadFd, POLLIN, 0};
+      if (::poll(&p, 1, 5000) <= 0) return 0;
+    }
+  }
 
   // Announces a larger buffer than there is, for cases where nothing may be written.
   void ClaimSize(unsigned int size) { mSize = size; }
 
-  bool GuardIntact() const {
-    return mStorage.compare(mStorage.size() - kGuard, kGuard, std::string(kGuard, '#')) == 0;
-  }
-  std::string Contents() const { return mStorage.substr(0, mStorage.size() - kGuard); }
+  // The guard and the contents of the caller's first buffer, as long as it
+  // was not replaced.
+  bool GuardIntact() const { return std::string(mBuffer + mAllocated, kGuard) == std::string(kGuard, '#'); }
+  std::string Contents() const { return std::string(mBuffer, mAllocated); }
 
+  bool replaced() const { return mReplaced; }
+  unsigned int size() const { return mSize; }
+  const char* buffer() const { return mBuffer; }
   int readFd() const { return mReadFd; }
+  int writeFd() const { return mWriteFd; }
+  quorvin::ReadBuffFD& reader() { return *mReader; }
 
  private:
   int mReadFd = -1;
   int mWriteFd = -1;
   unsigned int mSize;
-  std::string mStorage;
+  unsigned int mAllocated;  // of the first buffer, before the guard
   char* mBuffer;
+  bool mReplaced = false;
   std::unique_ptr<quorvin::ReadBuffFD> mReader;
 };
 
@@ -113,6 +138,7 @@ struct ArrivalCase {
   std::vector<std::string> writes;                 // one write each
   std::vector<std::vector<std::string>> expected;  // bodies handed out after each write
   unsigned int size = 64;
+  bool replaced = false;  // whether the caller's buffer gets replaced
 };
 
 void PrintTo(const ArrivalCase& c, std::ostream* os) { *os << c.name; }
@@ -121,22 +147,35 @@ void PrintTo(Channel channel, std::ostream* os) {
 }
 
 std::vector<ArrivalCase> ArrivalCases() {
-  const std::string hello = Frame("hello");
+  const std::string hello = EncodeFrame("hello");
   std::vector<ArrivalCase> cases = {
       {"OneMessage", {hello}, {{"hello"}}},
       {"SplitPrefix", {hello.substr(0, 2), hello.substr(2)}, {{}, {"hello"}}},
       {"SplitBody", {hello.substr(0, 6), hello.substr(6)}, {{}, {"hello"}}},
-      {"ThreeMessagesInOneWrite", {Frame("a") + Frame("bc") + Frame("def")}, {{"a", "bc", "def"}}},
-      {"MessageEndsInsideAWrite", {Frame("one") + hello.substr(0, 3), hello.substr(3)}, {{"one"}, {"hello"}}},
-      {"EmptyMessagesSkipped", {Frame("") + Frame("x") + Frame("") + Frame("")}, {{"x"}}},
-      {"NulInsideBody", {Frame(std::string("a\0b", 3))}, {{std::string("a\0b", 3)}}},
-      {"BodyOfExactlyTheBufferSize", {Frame("12345")}, {{"12345"}}, 5},
+      {"ThreeMessagesInOneWrite",
+       {EncodeFrame("a") + EncodeFrame("bc") + EncodeFrame("def")},
+       {{"a", "bc", "def"}}},
+      {"MessageEndsInsideAWrite",
+       {EncodeFrame("one") + hello.substr(0, 3), hello.substr(3)},
+       {{"one"}, {"hello"}}},
+      {"EmptyMessagesSkipped",
+       {EncodeFrame("") + EncodeFrame("x") + EncodeFrame("") + EncodeFrame("")},
+       {{"x"}}},
+      {"NulInsideBody", {EncodeFrame(std::string("a\0b", 3))}, {{std::string("a\0b", 3)}}},
+      {"BodyOneShorterThanTheBuffer", {EncodeFrame("12345")}, {{"12345"}}, 6},
+      // No room would be left for the terminator.
+      {"BodyOfExactlyTheBufferSizeGetsALargerBuffer", {EncodeFrame("12345")}, {{"12345"}}, 5, true},
       {"BodyLargerThanTheReadersOwnBuffer",
-       {Frame(std::string(40000, 'x'))},
+       {EncodeFrame(std::string(40000, 'x'))},
        {{std::string(40000, 'x')}},
        50000},
+      {"LongBodyGetsALargerBufferOnce",
+       {EncodeFrame(std::string(30000, 'x')) + EncodeFrame("y") + EncodeFrame(std::string(20000, 'z'))},
+       {{std::string(30000, 'x'), "y", std::string(20000, 'z')}},
+       64,
+       true},
   };
-  ArrivalCase byteByByte{"ByteByByte", Bytes(hello + Frame("hi")), {}};
+  ArrivalCase byteByByte{"ByteByByte", Bytes(hello + EncodeFrame("hi")), {}};
   byteByByte.expected.resize(byteByByte.writes.size());
   byteByByte.expected[hello.size() - 1] = {"hello"};
   byteByByte.expected.back() = {"hi"};
@@ -154,7 +193,11 @@ TEST_P(Arrival, HandsOutEachWholeMessageOncePerCall) {
     f.Write(c.writes[i]);
     EXPECT_EQ(c.expected[i], f.Drain()) << "after write " << i;
   }
-  EXPECT_TRUE(f.GuardIntact());
+  EXPECT_EQ(f.replaced(), c.replaced);
+  EXPECT_EQ(f.size(), c.replaced ? kMax + 1 : c.size);
+  if (!c.replaced) {
+    EXPECT_TRUE(f.GuardIntact());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Reader, Arrival,
@@ -176,33 +219,53 @@ void PrintTo(const OversizeCase& c, std::ostream* os) { *os << c.name; }
 
 class Oversize : public testing::TestWithParam<OversizeCase> {};
 
-// Only the prefix is sent: the refusal must not wait for (or allocate) the body.
+// Only the prefix is sent: the refusal must not wait for (or allocate) the
+// body, and the caller's size does not matter.
 TEST_P(Oversize, FailsFromThePrefixAloneAndWritesNothing) {
   ReaderFixture f(Channel::kPipe, 8);
   f.ClaimSize(GetParam().size);
   const std::string before = f.Contents();
   f.Write(Prefix(GetParam().length));
   EXPECT_LT(f.Read(), 0);
+  EXPECT_EQ(f.reader().refusedLength(), GetParam().length);
+  EXPECT_LT(f.Read(), 0) << "the stream cannot be trusted after a refusal";
+  EXPECT_FALSE(f.replaced());
   EXPECT_EQ(before, f.Contents());
-  EXPECT_TRUE(f.GuardIntact());
 }
 
 INSTANTIATE_TEST_SUITE_P(Reader, Oversize,
-                         testing::Values(OversizeCase{"OneByteTooLong", 5, 6},
-                                         OversizeCase{"ZeroSizeBuffer", 0, 1},
-                                         OversizeCase{"LongestLength", 64, UINT32_MAX},
+                         testing::Values(OversizeCase{"OneAboveTheLimit", 8, kMax + 1},
+                                         OversizeCase{"ZeroSizeBuffer", 0, kMax + 1},
+                                         OversizeCase{"BufferLargerThanTheLimit", kMax + 100, kMax + 1},
+                                         OversizeCase{"LongestLength", 8, UINT32_MAX},
                                          OversizeCase{"BeyondIntRange", UINT_MAX, 0x80000000u}),
                          [](const testing::TestParamInfo<OversizeCase>& test) {
                            return std::string(test.param.name);
                          });
 
-TEST(Reader, OversizeBodyAlreadyReceivedIsNotCopied) {
+TEST(Reader, RefusedMessageWithPartOfItsBodyThereIsNotCopied) {
   ReaderFixture f(Channel::kSocketPair, 5);
   const std::string before = f.Contents();
-  f.Write(Frame("123456"));
+  f.Write(Prefix(kMax + 1) + std::string(1000, 'b'));
   EXPECT_LT(f.Read(), 0);
   EXPECT_EQ(before, f.Contents());
   EXPECT_TRUE(f.GuardIntact());
+}
+
+TEST(Reader, LongestMessageIsHandedOutAndOneByteMoreRefused) {
+  ReaderFixture f(Channel::kPipe, 8192);
+  const std::string longest(kMax, 'L');
+  // The writer blocks once the pipe is full, so it runs beside the reader.
+  std::thread writer(
+      [&] { ASSERT_TRUE(quorvin::WriteAll(f.writeFd(), EncodeFrame(longest) + Prefix(kMax + 1))); });
+  const int n = f.ReadWhole();
+  writer.join();
+  ASSERT_EQ(n, static_cast<int>(kMax));
+  EXPECT_EQ(std::string(f.buffer(), n), longest);
+  EXPECT_EQ(f.size(), kMax + 1);
+  EXPECT_EQ(f.reader().refusedLength(), 0u);
+  EXPECT_LT(f.Read(), 0);
+  EXPECT_EQ(f.reader().refusedLength(), kMax + 1);
 }
 
 TEST(Reader, NothingAvailableOnABlockingPipeAnswersZeroAndKeepsItsFlags) {
@@ -215,7 +278,7 @@ TEST(Reader, NothingAvailableOnABlockingPipeAnswersZeroAndKeepsItsFlags) {
 TEST(Reader, EndOfInputAnswersZeroOnEveryCall) {
   for (Channel channel : {Channel::kPipe, Channel::kSocketPair}) {
     ReaderFixture f(channel);
-    f.Write(Frame("last") + Frame("cut off").substr(0, 6));
+    f.Write(EncodeFrame("last") + EncodeFrame("cut off").substr(0, 6));
     f.CloseWriter();
     EXPECT_EQ(std::vector<std::string>{"last"}, f.Drain());
     for (int i = 0; i < 3; ++i) EXPECT_EQ(0, f.Read());
@@ -232,6 +295,7 @@ TEST(Reader, ClosedDescriptorFails) {
   char* buffer = storage;
   unsigned int size = sizeof storage;
   EXPECT_LT(reader.readLengthPrefixed(&buffer, &size), 0);
+  EXPECT_EQ(reader.refusedLength(), 0u);
 }
 
 TEST(Reader, ReadErrorFails) {
@@ -243,15 +307,17 @@ TEST(Reader, ReadErrorFails) {
   char* buffer = storage;
   unsigned int size = sizeof storage;
   EXPECT_LT(reader.readLengthPrefixed(&buffer, &size), 0);
+  EXPECT_EQ(reader.refusedLength(), 0u);
   ::close(fd);
 }
 
 TEST(Reader, SteadyReadingAllocatesNothingAlsoAfterGrowingOnce) {
-  ReaderFixture f(Channel::kPipe, 32768);
-  const std::string small = Frame("(time (now 12.3))");
-  const std::string big = Frame(std::string(20000, 'b'));
+  ReaderFixture f(Channel::kPipe, 8192);
+  const std::string small = EncodeFrame("(time (now 12.3))");
+  const std::string big = EncodeFrame(std::string(20000, 'b'));
   f.Write(big);
   ASSERT_EQ(20000, f.Read());
+  ASSERT_TRUE(f.replaced());
 
   const size_t before = quorvin_test::AllocationCount();
   int smallOk = 0;

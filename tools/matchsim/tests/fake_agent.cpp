@@ -22,33 +22,23 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
-#include "wire.h"
+#include "quorvin/frame.h"
+#include "quorvin/readbufffd.h"
 
 namespace {
 
-bool ReadAll(int fd, char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = read(fd, data, size);
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
+// Messages arrive on descriptor 3; false at end of input.
+bool Receive(quorvin::FrameDecoder* decoder, std::string* body) {
+  std::string_view next;
+  if (!quorvin::ReadFrame(3, decoder, &next)) return false;
+  body->assign(next.data(), next.size());
   return true;
 }
 
-bool Receive(std::string* body) {
-  unsigned char header[4];
-  if (!ReadAll(3, reinterpret_cast<char*>(header), 4)) return false;
-  const unsigned n =
-      (unsigned{header[0]} << 24) | (unsigned{header[1]} << 16) | (unsigned{header[2]} << 8) | header[3];
-  body->resize(n);
-  return n == 0 || ReadAll(3, &(*body)[0], n);
-}
-
 void Send(const std::string& body) {
-  const std::string frame = matchsim::wire::EncodeFrame(body);
-  if (write(4, frame.data(), frame.size()) != static_cast<ssize_t>(frame.size())) std::exit(4);
+  if (!quorvin::WriteAll(4, quorvin::EncodeFrame(body))) std::exit(4);
 }
 
 std::string Num(float v) {
@@ -206,8 +196,9 @@ int main(int argc, char** argv) {
 
   Player player(team, unum);
   int sensations = 0;
+  quorvin::FrameDecoder decoder(quorvin::ReadBuffFD::kMaxMessageLength);
   std::string msg;
-  while (Receive(&msg)) {
+  while (Receive(&decoder, &msg)) {
     std::printf("got %s\n", msg.c_str());
     std::fflush(stdout);
     if (msg.empty()) continue;
@@ -224,7 +215,7 @@ int main(int argc, char** argv) {
     }
     if (sensations == from && mode == "garbage") {
       const char header[4] = {0x7f, 0, 0, 0};
-      if (write(4, header, 4) != 4) return 4;
+      if (!quorvin::WriteAll(4, header, sizeof header)) return 4;
     }
     if (sensations == from && mode == "flood") {
       for (int i = 0; i < 1000; ++i) Send("A(say hi)");

@@ -1,18 +1,20 @@
-// Buffered reader of length-prefixed messages from a descriptor.
-//
-// Wire format of one message:
-//   bytes 0..3   body length N, unsigned 32-bit big-endian
-//   bytes 4..N+3 the body
+// Buffered reader of length-prefixed messages from a descriptor; the frame
+// layout is in quorvin/frame.h.
 #ifndef QUORVIN_READBUFFFD_H_
 #define QUORVIN_READBUFFFD_H_
 
-#include <cstddef>
-#include <vector>
+#include <cstdint>
+
+#include "quorvin/frame.h"
 
 namespace quorvin {
 
 class ReadBuffFD {
  public:
+  /// The longest message body handed out (1 MiB); a message announcing more
+  /// is refused.
+  static constexpr uint32_t kMaxMessageLength = 1u << 20;
+
   /// Reads only from `fd`, which it neither owns nor closes.
   explicit ReadBuffFD(int fd);
   ~ReadBuffFD();
@@ -20,20 +22,38 @@ class ReadBuffFD {
   ReadBuffFD& operator=(const ReadBuffFD&) = delete;
 
   /// Hands out the next whole message body: copies it to the start of
-  /// *buffer and returns its length (> 0). Never blocks: it reads only what
-  /// the descriptor has available, and returns 0 when no whole message is
-  /// there yet, also at end of input. Returns < 0 when reading failed or a
-  /// message announces a body longer than *size (detected from the prefix,
-  /// before the body is read). Empty messages are skipped. Never writes more
-  /// than *size bytes into *buffer, and leaves *buffer and *size as they are.
-  /// Several messages that arrived together are handed out one per call.
+  /// *buffer and returns its length (> 0). Never blocks: it asks the
+  /// descriptor with poll before each read and reads only what is there,
+  /// returning 0 when no whole message is there yet, also at end of input.
+  /// Several messages that arrived together are handed out one per call;
+  /// empty messages are skipped; one call makes at most 64 reads.
+  ///
+  /// Returns < 0 when reading failed, and when a message announces a body
+  /// longer than kMaxMessageLength: that is seen from the prefix alone,
+  /// before any of the body is read or room is made for it, and
+  /// refusedLength() then tells the length announced. Later calls fail too.
+  ///
+  /// The buffer: a body always leaves at least one byte of *buffer free
+  /// behind it, so that the caller can terminate it. A body of *size bytes or
+  /// more makes the reader put a buffer of kMaxMessageLength + 1 bytes in
+  /// place through the two pointers and release the old one with delete[]:
+  /// *buffer must come from new[], and the caller releases the replacement
+  /// with delete[] likewise. A buffer that size (or larger) is never
+  /// replaced, so this happens at most once. So the longest body is
+  /// kMaxMessageLength (1048576) bytes, and bodies shorter than the caller's
+  /// first *size leave its buffer in place. Never writes more than *size
+  /// bytes into *buffer; *buffer and *size change only when the buffer is
+  /// replaced. Fails (< 0, refusedLength() 0) if the replacement cannot be
+  /// allocated, leaving the buffer as it is.
   int readLengthPrefixed(char** buffer, unsigned int* size);
+
+  /// The length the refused message announced, once a call has failed for
+  /// that reason; 0 otherwise.
+  uint32_t refusedLength() const { return mDecoder.refusedLength(); }
 
  private:
   int mFd;
-  std::vector<char> mData;  // bytes read but not yet handed out
-  size_t mStart = 0;        // first unconsumed byte in mData
-  size_t mEnd = 0;          // one past the last byte read
+  FrameDecoder mDecoder;  // bytes read but not yet handed out
 };
 
 }  // namespace quorvin

@@ -1,14 +1,14 @@
-// Runs the built agent as the simulator would: descriptors 3 and 4 on pipes,
-// standard output and error captured, HOME pointing at a private directory so
-// that no user's init script interferes.
-#ifndef STRIKEL_TESTS_E2E_AGENT_PROCESS_H_
-#define STRIKEL_TESTS_E2E_AGENT_PROCESS_H_
-
-#include <sys/types.h>
+// Runs the built agent as the simulator would (descriptors 3 and 4 on
+// pipes), with standard output and error captured in files and HOME pointing
+// at a private directory, so that no user's init script interferes.
+#ifndef STRIKEL_TESTS_E2E_STRIKEL_PROCESS_H_
+#define STRIKEL_TESTS_E2E_STRIKEL_PROCESS_H_
 
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "launch/agent_process.h"
 
 namespace strikel_test {
 
@@ -25,7 +25,7 @@ class TempDir {
   std::string mPath;
 };
 
-class AgentProcess {
+class StrikelProcess {
  public:
   struct Options {
     std::vector<std::string> args;                         // after the program name
@@ -35,30 +35,28 @@ class AgentProcess {
     std::vector<std::pair<std::string, std::string>> env;  // set in the agent's environment
   };
 
-  explicit AgentProcess(const Options& options);
-  ~AgentProcess();
+  /// Starts the agent; a start that fails is a test failure.
+  explicit StrikelProcess(const Options& options);
 
   /// Sends one length-prefixed message.
   void Send(const std::string& body);
   /// Reads frames until one equals "D" or "I" (included), or until the agent
-  /// has been silent for `timeoutMs`.
+  /// has been silent for `timeoutMs` ("<no reply>" then ends the list).
   std::vector<std::string> Reply(int timeoutMs = 5000);
-  /// Every frame the agent sent that was not read yet, waiting briefly.
+  /// Every frame the agent sent that was not read yet, waiting up to
+  /// `timeoutMs` for each next one.
   std::vector<std::string> Remaining(int timeoutMs = 200);
-  /// Closes the agent's input and waits for it; the exit status, or -1 if it
-  /// died by a signal.
+  /// Closes the agent's input and waits for it to end, keeping the frames it
+  /// sends meanwhile for Remaining; kills it after `timeoutMs`. The exit
+  /// status, or -1 if it died by a signal.
   int Finish(int timeoutMs = 10000);
   std::string Stdout() const;
   std::string Stderr() const;
 
  private:
-  bool ReadSome(int timeoutMs);
   TempDir mHome;
-  pid_t mPid = -1;
-  int mToAgent = -1;
-  int mFromAgent = -1;
-  std::string mPending;
-  int mStatus = -2;
+  launch::AgentProcess mProcess;
+  std::vector<std::string> mUnread;  // frames received by Finish
 };
 
 /// The agent's binary, as built.
@@ -68,4 +66,4 @@ std::string BuildDirectory();
 
 }  // namespace strikel_test
 
-#endif  // STRIKEL_TESTS_E2E_AGENT_PROCESS_H_
+#endif  // STRIKEL_TESTS_E2E_STRIKEL_PROCESS_H_

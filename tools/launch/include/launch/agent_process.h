@@ -1,0 +1,176 @@
+// One agent program running as a child process, linked to its parent by
+// frames (quorvin/frame.h) on two pipes.
+//
+// The child reads its parent's frames on its descriptor 3 and writes its own
+// on descriptor 4; its standard input is /dev/null, its standard output and
+// error go where the parent chooses, and it inherits no other descriptor. It
+// leads a process group of its own, so that a Ctrl-C typed at the terminal
+// reaches only the parent, which then ends the child itself, and the kernel
+// kills it should the parent die first.
+//
+// The simulator starts every player through this, the end-to-end tests start
+// the built agent, and the benchmark's driver and recorder start the agents
+// they measure and record.
+#ifndef LAUNCH_AGENT_PROCESS_H_
+#define LAUNCH_AGENT_PROCESS_H_
+
+#include <sys/resource.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "quorvin/frame.h"
+
+namespace launch {
+
+using Clock = std::chrono::steady_clock;
+using Deadline = Clock::time_point;
+
+/// The moment `seconds` from now.
+Deadline DeadlineIn(double seconds);
+/// A deadline that never comes, for a parent that waits as long as it takes.
+constexpr Deadline kNoDeadline = Deadline::max();
+
+/// Finds the file that AgentProcess::Start runs for `program`: `program`
+/// itself when it holds a '/', else the first file of that name in the
+/// directories of PATH that can be run, as execvp finds it. Either way the
+/// file must be a regular executable file. False, with the reason in *reason
+/// ("Is a directory", "not found in PATH"), when there is none.
+bool FindProgram(const std::string& program, std::string* path, std::string* reason);
+
+/// Agents send commands of a few dozen bytes; a frame from the child that
+/// announces more than this is taken as a broken link.
+constexpr uint32_t kMaxReceiveBody = 64 * 1024;
+
+/// Where one of the child's output streams goes. The parent opens what it
+/// names before the child starts, so that a path that cannot be opened is
+/// reported by Start; a new kind (say, a pipe the parent reads) is one more
+/// case here and in the one place that opens it.
+class Output {
+ public:
+  enum class Kind {
+    kInherit,         // the parent's own stream of the same number
+    kDiscard,         // /dev/null
+    kFile,            // a file, created when missing
+    kStandardOutput,  // (standard error only) wherever standard output goes
+  };
+
+  static Output Inherit() { return Output(Kind::kInherit); }
+  static Output Discard() { return Output(Kind::kDiscard); }
+  /// The file at `path`, emptied first unless `append`.
+  static Output File(std::string path, bool append = false) {
+    Output output(Kind::kFile);
+    output.mPath = std::move(path);
+    output.mAppend = append;
+    return output;
+  }
+  static Output StandardOutput() { return Output(Kind::kStandardOutput); }
+
+  Kind kind() const { return mKind; }
+  const std::string& path() const { return mPath; }
+  bool append() const { return mAppend; }
+
+ private:
+  explicit Output(Kind kind) : mKind(kind) {}
+
+  Kind mKind;
+  std::string mPath;
+  bool mAppend = false;
+};
+
+/// What to start and how.
+struct Options {
+  /// A path to a regular executable file, or a name without '/' looked up in
+  /// the parent's PATH as execvp does (not a script without "#!", though).
+  std::string program;
+  /// argv[1] on; argv[0] is `program` as given.
+  std::vector<std::string> args;
+  /// Set in the child's environment, on top of (or in place of) the parent's;
+  /// of two entries with one name the later wins.
+  std::vector<std::pair<std::string, std::string>> environment;
+  /// The child's working directory; empty: the parent's.
+  std::string workingDirectory;
+  Output standardOutput = Output::Discard();
+  Output standardError = Output::StandardOutput();
+  /// Descriptors 3 and 4 on pipes to the parent; without, the child has
+  /// neither open (Send and Receive then answer kClosed).
+  bool link = true;
+  /// The longest frame body Receive accepts.
+  uint32_t maxReceiveBody = kMaxReceiveBody;
+};
+
+class AgentProcess {
+ public:
+  enum class Result {
+    kOk,
+    kTimeout,      // the deadline passed
+    kClosed,       // the child closed its end or died
+    kBroken,       // it sent a frame longer than maxReceiveBody
+    kInterrupted,  // a signal arrived; the caller decides whether to go on
+  };
+
+  AgentProcess();
+  /// Kills the child's whole process group and reaps the child if it still
+  /// runs.
+  ~AgentProcess();
+  AgentProcess(const AgentProcess&) = delete;
+  AgentProcess& operator=(const AgentProcess&) = delete;
+
+  /// Starts the child and returns once it runs `program` (or has failed to).
+  /// False, with a reason in *error ("cannot run PROGRAM: Is a directory"),
+  /// when the program cannot be found, is not a regular executable file or
+  /// cannot be run, when an output file or the working directory cannot be
+  /// opened, or when the process cannot be set up; nothing is left running
+  /// then. A new start is refused while the last child runs. The parent
+  /// ignores SIGPIPE from then on, unless it handles it itself: a write to a
+  /// child that died fails instead of ending the parent.
+  bool Start(const Options& options, std::string* error);
+
+  /// Sends `body` as one frame, waiting for room in the pipe until
+  /// `deadline`. After kTimeout or kInterrupted part of the frame may have
+  /// gone out: the link is then out of step.
+  Result Send(std::string_view body, Deadline deadline);
+  /// Receives the next frame's body, waiting until `deadline`.
+  Result Receive(std::string* body, Deadline deadline);
+
+  /// Closes the child's input: it reads end of input and should exit.
+  void CloseInput();
+  /// Waits for the child to exit until `deadline`, then kills its group;
+  /// either way it is reaped and every descriptor to it closed.
+  void Reap(Deadline deadline);
+  /// Kills the child and whatever it started in its group, and reaps it.
+  void Kill();
+
+  bool running() const { return mPid > 0; }
+  /// The child's process id while it runs; -1 before and after.
+  pid_t pid() const { return mPid; }
+  /// The wait status of the ended child (as waitpid reports it); -1 while it
+  /// runs or if it never started.
+  int waitStatus() const { return mWaitStatus; }
+  /// What the ended child used (CPU time in ru_utime and ru_stime), as wait4
+  /// reports it; all zero while it runs or if it never started.
+  const rusage& usage() const { return mUsage; }
+  uint32_t maxReceiveBody() const { return mDecoder.maxBody(); }
+
+ private:
+  /// Waits for the child, blocking or not; true once it is reaped.
+  bool Wait(bool block);
+  void CloseDescriptors();
+
+  pid_t mPid = -1;
+  int mWriteFd = -1;  // our end of the child's descriptor 3
+  int mReadFd = -1;   // our end of the child's descriptor 4
+  int mWaitStatus = -1;
+  rusage mUsage;
+  quorvin::FrameDecoder mDecoder;
+  std::string mOutgoing;  // the frame being sent, kept for its capacity
+};
+
+}  // namespace launch
+
+#endif  // LAUNCH_AGENT_PROCESS_H_

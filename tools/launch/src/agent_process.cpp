@@ -1,0 +1,436 @@
+#include "launch/agent_process.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <string.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+extern char** environ;
+
+namespace launch {
+namespace {
+
+// Milliseconds left until `deadline`, rounded up, at least 0; -1 (wait
+// without limit) for kNoDeadline.
+int RemainingMs(Deadline deadline) {
+  if (deadline == kNoDeadline) return -1;
+  const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
+  if (left <= 0) return 0;
+  const long long ms = (left + 999) / 1000;
+  return ms > 1000000000 ? 1000000000 : static_cast<int>(ms);
+}
+
+void CloseFd(int* fd) {
+  if (*fd >= 0) {
+    close(*fd);
+    *fd = -1;
+  }
+}
+
+// Why a path cannot be run, or "" if it names a regular executable file.
+std::string Unrunnable(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return strerror(errno);
+  if (S_ISDIR(st.st_mode)) return strerror(EISDIR);
+  if (!S_ISREG(st.st_mode)) return "not a regular file";
+  if (access(path.c_str(), X_OK) != 0) return strerror(errno);
+  return "";
+}
+
+// Opens what `output` names for the child; -1 in *fd where the child keeps
+// the parent's stream (or takes standard output's).
+bool OpenOutput(const Output& output, int* fd, std::string* error) {
+  *fd = -1;
+  switch (output.kind()) {
+    case Output::Kind::kInherit:
+    case Output::Kind::kStandardOutput:
+      return true;
+    case Output::Kind::kDiscard:
+      *fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+      break;
+    case Output::Kind::kFile:
+      *fd = open(output.path().c_str(),
+                 O_WRONLY | O_CREAT | O_CLOEXEC | (output.append() ? O_APPEND : O_TRUNC), 0644);
+      break;
+  }
+  if (*fd < 0) {
+    *error = "cannot open " + (output.kind() == Output::Kind::kFile ? output.path() : "/dev/null") + ": " +
+             strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+// The parent's environment with `overrides` set; of two overrides of one
+// name the later wins.
+std::vector<std::string> Environment(const std::vector<std::pair<std::string, std::string>>& overrides) {
+  auto overridden = [&overrides](std::string_view name, size_t from) {
+    for (size_t i = from; i < overrides.size(); ++i) {
+      if (overrides[i].first == name) return true;
+    }
+    return false;
+  };
+  std::vector<std::string> env;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    if (!overridden(text.substr(0, text.find('=')), 0)) env.emplace_back(text);
+  }
+  for (size_t i = 0; i < overrides.size(); ++i) {
+    if (!overridden(overrides[i].first, i + 1)) env.push_back(overrides[i].first + "=" + overrides[i].second);
+  }
+  return env;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (std::string& s : strings) pointers.push_back(s.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// What the child tells its parent through the report pipe when it cannot
+// become the program; nothing arrives when exec succeeds.
+struct Report {
+  enum Step : int { kSetUp, kWorkingDirectory, kExec };
+  int step;
+  int error;
+};
+
+// Everything the child needs, prepared before fork: between fork and exec
+// it may only make async-signal-safe calls, so it may not allocate.
+struct Plan {
+  const char* path;
+  char* const* argv;
+  char* const* envp;
+  const char* workingDirectory;  // nullptr: stay
+  int fromParent;                // becomes 3; -1 without a link
+  int toParent;                  // becomes 4; -1 without a link
+  int standardOutput;            // becomes 1; -1: keep it
+  int standardError;             // becomes 2; -1: keep it, or see below
+  bool errorToOutput;            // 2 becomes whatever 1 is
+  int report;                    // the report pipe's writing end
+  pid_t parent;
+};
+
+[[noreturn]] void Fail(int report, Report::Step step) {
+  const Report r{step, errno};
+  ssize_t ignored = write(report, &r, sizeof r);
+  (void)ignored;
+  _exit(127);
+}
+
+// Moves `fd` above the descriptors the child is going to fill, so that no
+// dup2 below overwrites it before it is used (and none is dup2'ed onto
+// itself, which would keep its close-on-exec flag).
+int Lift(int fd) { return fd < 0 ? -1 : fcntl(fd, F_DUPFD, 10); }
+
+[[noreturn]] void BecomeProgram(const Plan& plan) {
+  setpgid(0, 0);
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != plan.parent) _exit(127);  // the parent is already gone
+
+  // Undo what the parent set for itself: ignored signals and the signal mask
+  // would survive exec.
+  struct sigaction dfl;
+  memset(&dfl, 0, sizeof dfl);
+  dfl.sa_handler = SIG_DFL;
+  sigaction(SIGPIPE, &dfl, nullptr);
+  sigaction(SIGINT, &dfl, nullptr);
+  sigaction(SIGTERM, &dfl, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+
+  const int report = fcntl(plan.report, F_DUPFD_CLOEXEC, 10);
+  if (report < 0) _exit(127);
+  const int in = Lift(plan.fromParent);
+  const int out = Lift(plan.toParent);
+  const int standardOutput = Lift(plan.standardOutput);
+  const int standardError = Lift(plan.standardError);
+  const int devNull = open("/dev/null", O_RDONLY);
+  if ((plan.fromParent >= 0 && (in < 0 || out < 0)) || (plan.standardOutput >= 0 && standardOutput < 0) ||
+      (plan.standardError >= 0 && standardError < 0) || devNull < 0 || dup2(devNull, 0) < 0 ||
+      (standardOutput >= 0 && dup2(standardOutput, 1) < 0) ||
+      (plan.errorToOutput ? dup2(1, 2) < 0 : standardError >= 0 && dup2(standardError, 2) < 0)) {
+    Fail(report, Report::kSetUp);
+  }
+  if (in >= 0) {
+    if (dup2(in, 3) < 0 || dup2(out, 4) < 0) Fail(report, Report::kSetUp);
+  } else {
+    close(3);
+    close(4);
+  }
+  // The report pipe stays open (until exec closes it) at 5; nothing else
+  // above 4 reaches the program.
+  if (dup3(report, 5, O_CLOEXEC) < 0) Fail(report, Report::kSetUp);
+  closefrom(6);
+  if (plan.workingDirectory != nullptr && chdir(plan.workingDirectory) != 0) {
+    Fail(5, Report::kWorkingDirectory);
+  }
+  execve(plan.path, plan.argv, plan.envp);
+  Fail(5, Report::kExec);
+}
+
+}  // namespace
+
+Deadline DeadlineIn(double seconds) {
+  return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+bool FindProgram(const std::string& program, std::string* path, std::string* reason) {
+  if (program.find('/') != std::string::npos) {
+    *reason = Unrunnable(program);
+    if (!reason->empty()) return false;
+    *path = program;
+    return true;
+  }
+  if (!program.empty()) {
+    // As execvp: PATH's directories in order, an empty entry meaning the
+    // working directory, and the C library's default without PATH.
+    const char* variable = std::getenv("PATH");
+    const std::string dirs = variable != nullptr ? variable : "/bin:/usr/bin";
+    for (size_t begin = 0; begin <= dirs.size();) {
+      size_t end = dirs.find(':', begin);
+      if (end == std::string::npos) end = dirs.size();
+      const std::string candidate = (end > begin ? dirs.substr(begin, end - begin) : ".") + "/" + program;
+      if (Unrunnable(candidate).empty()) {
+        *path = candidate;
+        return true;
+      }
+      begin = end + 1;
+    }
+  }
+  *reason = "not found in PATH";
+  return false;
+}
+
+AgentProcess::AgentProcess() : mDecoder(kMaxReceiveBody) { memset(&mUsage, 0, sizeof mUsage); }
+
+AgentProcess::~AgentProcess() {
+  if (running()) Kill();
+  CloseDescriptors();
+}
+
+bool AgentProcess::Start(const Options& options, std::string* error) {
+  if (mPid > 0) {
+    *error = "cannot run " + options.program + ": the last program started still runs";
+    return false;
+  }
+  CloseDescriptors();
+  mWaitStatus = -1;
+  memset(&mUsage, 0, sizeof mUsage);
+  if (options.standardOutput.kind() == Output::Kind::kStandardOutput) {
+    *error = "cannot run " + options.program + ": standard output cannot go to itself";
+    return false;
+  }
+  // Writing to a child that has died must fail (kClosed), not end the
+  // parent; a handler the parent installed stays.
+  struct sigaction pipeAction;
+  if (sigaction(SIGPIPE, nullptr, &pipeAction) == 0 && pipeAction.sa_handler == SIG_DFL) {
+    signal(SIGPIPE, SIG_IGN);
+  }
+  std::string path;
+  std::string reason;
+  if (!FindProgram(options.program, &path, &reason)) {
+    *error = "cannot run " + options.program + ": " + reason;
+    return false;
+  }
+
+  // Every descriptor is opened close-on-exec, so that no other child started
+  // meanwhile inherits it; the child puts its own in place.
+  int standardOutput = -1;
+  int standardError = -1;
+  int toChild[2] = {-1, -1};
+  int fromChild[2] = {-1, -1};
+  int report[2] = {-1, -1};
+  auto closeAll = [&] {
+    for (int* fd : {&standardOutput, &standardError, &toChild[0], &toChild[1], &fromChild[0], &fromChild[1],
+                    &report[0], &report[1]}) {
+      CloseFd(fd);
+    }
+  };
+  if (!OpenOutput(options.standardOutput, &standardOutput, error) ||
+      !OpenOutput(options.standardError, &standardError, error)) {
+    closeAll();
+    return false;
+  }
+  if ((options.link && (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0)) ||
+      pipe2(report, O_CLOEXEC) != 0) {
+    *error = std::string("pipe: ") + strerror(errno);
+    closeAll();
+    return false;
+  }
+
+  std::vector<std::string> args;
+  args.push_back(options.program);
+  args.insert(args.end(), options.args.begin(), options.args.end());
+  std::vector<char*> argv = Pointers(args);
+  std::vector<std::string> env = Environment(options.environment);
+  std::vector<char*> envp = Pointers(env);
+  const Plan plan{path.c_str(),
+                  argv.data(),
+                  envp.data(),
+                  options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str(),
+                  toChild[0],
+                  fromChild[1],
+                  standardOutput,
+                  standardError,
+                  options.standardError.kind() == Output::Kind::kStandardOutput,
+                  report[1],
+                  getpid()};
+
+  const pid_t pid = fork();
+  if (pid == 0) BecomeProgram(plan);
+  const int forkErrno = errno;
+  const int ours[2] = {toChild[1], fromChild[0]};
+  toChild[1] = fromChild[0] = -1;  // kept from closeAll
+  const int reportFd = report[0];
+  report[0] = -1;
+  closeAll();
+  if (pid < 0) {
+    for (int fd : {ours[0], ours[1], reportFd}) {
+      if (fd >= 0) close(fd);
+    }
+    *error = std::string("fork: ") + strerror(forkErrno);
+    return false;
+  }
+  setpgid(pid, pid);  // also here, so that the group exists whichever runs first
+  mPid = pid;
+
+  // The report pipe closes on exec; a report instead means the child failed.
+  Report r{};
+  ssize_t got;
+  do {
+    got = read(reportFd, &r, sizeof r);
+  } while (got < 0 && errno == EINTR);
+  close(reportFd);
+  mWriteFd = ours[0];
+  mReadFd = ours[1];
+  if (got == static_cast<ssize_t>(sizeof r)) {
+    Wait(true);
+    CloseDescriptors();
+    mWaitStatus = -1;  // as if it never started
+    memset(&mUsage, 0, sizeof mUsage);
+    switch (r.step) {
+      case Report::kWorkingDirectory:
+        *error = "cannot change to directory " + options.workingDirectory + ": " + strerror(r.error);
+        break;
+      case Report::kExec:
+        *error = "cannot run " + options.program + ": " + strerror(r.error);
+        break;
+      default:
+        *error = "cannot set up " + options.program + ": " + strerror(r.error);
+        break;
+    }
+    return false;
+  }
+  // Writes must never wait past a deadline; reads are asked with poll first
+  // when there is one, and otherwise block in the read itself, so that a
+  // parent in lockstep with its child wakes as soon as it can.
+  if (mWriteFd >= 0) fcntl(mWriteFd, F_SETFL, fcntl(mWriteFd, F_GETFL) | O_NONBLOCK);
+  mDecoder = quorvin::FrameDecoder(options.maxReceiveBody);
+  return true;
+}
+
+AgentProcess::Result AgentProcess::Send(std::string_view body, Deadline deadline) {
+  if (mWriteFd < 0) return Result::kClosed;
+  mOutgoing.clear();
+  quorvin::AppendFrame(body, &mOutgoing);
+  size_t sent = 0;
+  while (sent < mOutgoing.size()) {
+    const ssize_t n = write(mWriteFd, mOutgoing.data() + sent, mOutgoing.size() - sent);
+    if (n > 0) {
+      sent += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) return Result::kInterrupted;
+    if (n < 0 && errno != EAGAIN) return Result::kClosed;  // EPIPE: the child is gone
+    pollfd p{mWriteFd, POLLOUT, 0};
+    const int ready = poll(&p, 1, RemainingMs(deadline));
+    if (ready == 0) return Result::kTimeout;
+    if (ready < 0) return errno == EINTR ? Result::kInterrupted : Result::kClosed;
+  }
+  return Result::kOk;
+}
+
+AgentProcess::Result AgentProcess::Receive(std::string* body, Deadline deadline) {
+  for (;;) {
+    std::string_view next;
+    switch (mDecoder.Next(&next)) {
+      case quorvin::FrameDecoder::Status::kFrame:
+        body->assign(next.data(), next.size());
+        return Result::kOk;
+      case quorvin::FrameDecoder::Status::kTooLong:
+        return Result::kBroken;
+      case quorvin::FrameDecoder::Status::kNeedMore:
+        break;
+    }
+    if (mReadFd < 0) return Result::kClosed;
+    if (deadline != kNoDeadline) {
+      pollfd p{mReadFd, POLLIN, 0};
+      const int ready = poll(&p, 1, RemainingMs(deadline));
+      if (ready == 0) return Result::kTimeout;
+      if (ready < 0) return errno == EINTR ? Result::kInterrupted : Result::kClosed;
+    }
+    // Readable now (or no deadline): this read does not wait past it.
+    const ssize_t n = quorvin::ReadOnce(mReadFd, &mDecoder);
+    if (n > 0) continue;
+    if (n == 0) return Result::kClosed;
+    return errno == EINTR ? Result::kInterrupted : Result::kClosed;
+  }
+}
+
+void AgentProcess::CloseInput() { CloseFd(&mWriteFd); }
+
+bool AgentProcess::Wait(bool block) {
+  int status = 0;
+  rusage usage;
+  memset(&usage, 0, sizeof usage);
+  pid_t r;
+  do {
+    r = wait4(mPid, &status, block ? 0 : WNOHANG, &usage);
+  } while (r < 0 && errno == EINTR);
+  if (r == 0) return false;
+  if (r == mPid) {
+    mWaitStatus = status;
+    mUsage = usage;
+  }
+  mPid = -1;
+  return true;
+}
+
+void AgentProcess::Reap(Deadline deadline) {
+  while (mPid > 0 && !Wait(false)) {
+    if (Clock::now() >= deadline) {
+      Kill();
+      break;
+    }
+    const timespec pause{0, 5 * 1000 * 1000};
+    nanosleep(&pause, nullptr);
+  }
+  CloseDescriptors();
+}
+
+void AgentProcess::Kill() {
+  if (mPid > 0) {
+    // The child leads its own group: this also ends whatever it started.
+    if (kill(-mPid, SIGKILL) != 0) kill(mPid, SIGKILL);
+    Wait(true);
+  }
+  CloseDescriptors();
+}
+
+void AgentProcess::CloseDescriptors() {
+  CloseFd(&mWriteFd);
+  CloseFd(&mReadFd);
+}
+
+}  // namespace launch
