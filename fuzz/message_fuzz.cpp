@@ -78,13 +78,8 @@ struct Pipe {
 // The whole frames waiting on `fd`; a cut-off frame fails.
 std::vector<std::string> ReadFrames(int fd) {
   // The agent's frames are at most as long as its buffer.
-  quorvin::FrameDecoder decoder(quorvin::ReadBuffFD::kMaxMessageLength + 1);
-  quorvin::ReadAvailable(fd, &decoder);
   std::vector<std::string> frames;
-  std::string_view body;
-  quorvin::FrameDecoder::Status status;
-  while ((status = decoder.Next(&body)) == quorvin::FrameDecoder::Status::kFrame) frames.emplace_back(body);
-  Check(status == quorvin::FrameDecoder::Status::kNeedMore && decoder.Pending() == 0,
+  Check(quorvin::ReadAvailableFrames(fd, quorvin::ReadBuffFD::kMaxMessageLength + 1, &frames),
         "a frame was sent cut off");
   return frames;
 }

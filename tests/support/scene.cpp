@@ -42,13 +42,8 @@ void WriteMessage(int fd, const std::string& body) { quorvin::WriteAll(fd, quorv
 
 std::vector<std::string> ReadFrames(int fd) {
   // The agent's frames are at most as long as its buffer.
-  quorvin::FrameDecoder decoder(quorvin::ReadBuffFD::kMaxMessageLength + 1);
-  quorvin::ReadAvailable(fd, &decoder);
   std::vector<std::string> frames;
-  std::string_view body;
-  quorvin::FrameDecoder::Status status;
-  while ((status = decoder.Next(&body)) == quorvin::FrameDecoder::Status::kFrame) frames.emplace_back(body);
-  if (status == quorvin::FrameDecoder::Status::kTooLong || decoder.Pending() != 0) {
+  if (!quorvin::ReadAvailableFrames(fd, quorvin::ReadBuffFD::kMaxMessageLength + 1, &frames)) {
     frames.push_back("<incomplete frame>");
   }
   return frames;

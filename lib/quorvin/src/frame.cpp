@@ -161,4 +161,13 @@ void ReadAvailable(int fd, FrameDecoder* decoder) {
   }
 }
 
+bool ReadAvailableFrames(int fd, uint32_t maxBody, std::vector<std::string>* bodies) {
+  FrameDecoder decoder(maxBody);
+  ReadAvailable(fd, &decoder);
+  std::string_view body;
+  FrameDecoder::Status status;
+  while ((status = decoder.Next(&body)) == FrameDecoder::Status::kFrame) bodies->emplace_back(body);
+  return status == FrameDecoder::Status::kNeedMore && decoder.Pending() == 0;
+}
+
 }  // namespace quorvin

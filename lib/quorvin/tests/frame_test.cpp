@@ -296,5 +296,27 @@ TEST_F(PipeTest, ReadAvailableTakesWhatIsThereWithoutBlocking) {
   EXPECT_EQ(fcntl(read_, F_GETFL) & O_NONBLOCK, 0);
 }
 
+TEST_F(PipeTest, ReadAvailableFramesTellsWholeFramesFromACutOffEnd) {
+  struct Case {
+    const char* name;
+    std::string stream;
+    std::vector<std::string> bodies;
+    bool whole;
+  };
+  const Case cases[] = {
+      {"nothing", "", {}, true},
+      {"two whole frames", EncodeFrame("a") + EncodeFrame("bc"), {"a", "bc"}, true},
+      {"a body cut off", EncodeFrame("a") + EncodeFrame("bc").substr(0, 5), {"a"}, false},
+      {"a header cut off", EncodeFrame("a") + Header(1).substr(0, 3), {"a"}, false},
+      {"a frame too long", EncodeFrame("a") + Header(65), {"a"}, false},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(WriteAll(write_, c.stream)) << c.name;
+    std::vector<std::string> bodies;
+    EXPECT_EQ(ReadAvailableFrames(read_, 64, &bodies), c.whole) << c.name;
+    EXPECT_EQ(bodies, c.bodies) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace quorvin

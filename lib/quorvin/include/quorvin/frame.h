@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorvin {
 
@@ -129,6 +130,12 @@ bool ReadFrame(int fd, FrameDecoder* decoder, std::string_view* body);
 /// that its flags stay as the owner set them. Returns when nothing is left,
 /// at end of input or on an error.
 void ReadAvailable(int fd, FrameDecoder* decoder);
+
+/// Reads everything `fd` holds now, as ReadAvailable does, and appends the
+/// bodies of the whole frames among it to *bodies. False when what was read
+/// does not end with a whole frame: a frame cut off, or one announcing more
+/// than `maxBody` bytes (for tests and tools that check a peer's output).
+bool ReadAvailableFrames(int fd, uint32_t maxBody, std::vector<std::string>* bodies);
 
 }  // namespace quorvin
 
