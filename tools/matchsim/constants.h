@@ -81,6 +81,16 @@ constexpr float kKickSpeedPerPower = 0.15f;
 /// Kick angles are cut to 0 to this many degrees above the ground.
 constexpr float kKickMaxAngle = 50.0f;
 
+// --- Percepts ----------------------------------------------------------------
+
+/// Percept noise unless --noise says otherwise: Gaussian errors of this many
+/// degrees on both angles, and of the same size in radians, relative, on
+/// the distance (0.35 %). That is 10 cm across and 10 cm along at 30 m, as
+/// far as a third of the field: the ball's width, small beside the 0.8 m a
+/// kick reaches, yet enough that two seeds never play the same match.
+/// 0 gives exact percepts.
+constexpr float kDefaultNoiseDeg = 0.2f;
+
 // --- Referee (in cycles) ------------------------------------------------------
 
 /// The first kick-off: by then every agent has initialised its body (at its

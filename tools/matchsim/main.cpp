@@ -77,6 +77,42 @@ int Fail(const std::string& message, int status) {
   return status;
 }
 
+// Why files cannot be made in `folder` (an errno value), 0 if they can.
+int FolderProblem(const std::string& folder) {
+  struct stat st;
+  if (stat(folder.c_str(), &st) != 0) return errno;
+  if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+  return access(folder.c_str(), W_OK | X_OK) != 0 ? errno : 0;
+}
+
+// Whether `path` can be written, found without creating it: a file that may
+// be written, or a new name in a folder that may be written.
+bool CheckWritable(const std::string& path, std::string* error) {
+  struct stat st;
+  int problem = 0;
+  if (stat(path.c_str(), &st) == 0) {
+    problem = S_ISDIR(st.st_mode) ? EISDIR : access(path.c_str(), W_OK) != 0 ? errno : 0;
+  } else if (errno != ENOENT) {
+    problem = errno;
+  } else {
+    const std::size_t slash = path.rfind('/');
+    problem = FolderProblem(slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash));
+  }
+  if (problem == 0) return true;
+  *error = "cannot write " + path + ": " + std::strerror(problem);
+  return false;
+}
+
+// Makes the log folder `dir` with its parents, unless it is there; false if
+// it cannot be made or written into.
+bool MakeLogDir(const std::string& dir, std::string* error) {
+  if (!MakeDirectories(dir, error)) return false;
+  const int problem = FolderProblem(dir);
+  if (problem == 0) return true;
+  *error = "cannot write into " + dir + ": " + std::strerror(problem);
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -93,25 +129,40 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // Everything that could refuse the match is checked before anything is
+  // written, so that a refused match leaves nothing behind.
   MatchConfig& config = options.match;
-  for (std::string& program : config.programs) {
-    if (program.empty()) program = DefaultAgent();
+  for (std::vector<std::string>& command : config.commands) {
+    if (command.empty()) command = {DefaultAgent()};
     std::string path;
     std::string reason;
-    if (!launch::FindProgram(program, &path, &reason)) {
-      return Fail("cannot run the agent " + program + ": " + reason +
+    if (!launch::FindProgram(command[0], &path, &reason)) {
+      return Fail("cannot run the agent " + command[0] + ": " + reason +
                       " (build it, or name one with --left-agent / --right-agent)",
                   1);
     }
   }
+  for (const std::string* path : {&options.replayPath, &options.htmlPath, &options.svgPath}) {
+    if (!path->empty() && !CheckWritable(*path, &error)) return Fail(error, 1);
+  }
+  bool freshLogDir = false;
   if (!options.quiet) {
-    if (options.logDir.empty() ? !FreshLogDir(&config.logDir, &error)
-                               : !MakeDirectories(config.logDir = options.logDir, &error)) {
+    freshLogDir = options.logDir.empty();
+    if (freshLogDir ? !FreshLogDir(&config.logDir, &error)
+                    : !MakeLogDir(config.logDir = options.logDir, &error)) {
       return Fail(error, 1);
     }
     std::fprintf(stderr, "matchsim: %d against %d, agent logs in %s/\n", config.playersPerTeam,
                  config.playersPerTeam, config.logDir.c_str());
   }
+  // Undoes the above when the match cannot start after all.
+  auto refuse = [&](const std::string& message) {
+    for (const std::string* path : {&options.replayPath, &options.htmlPath}) {
+      if (!path->empty()) unlink(path->c_str());
+    }
+    if (freshLogDir) rmdir(config.logDir.c_str());
+    return Fail(message, 1);
+  };
 
   std::unique_ptr<ProgressPrinter> progress;
   if (!options.quiet) progress = std::make_unique<ProgressPrinter>(stderr, config.cycles, 500);
@@ -123,20 +174,24 @@ int main(int argc, char** argv) {
   std::unique_ptr<ReplayWriter> replay;
   if (!options.replayPath.empty()) {
     replay = std::make_unique<ReplayWriter>(options.replayPath);
-    if (!replay->ok()) return Fail("cannot write " + options.replayPath + ": " + std::strerror(errno), 1);
+    if (!replay->ok()) return refuse("cannot write " + options.replayPath + ": " + std::strerror(errno));
     match.AddObserver(replay.get());
   }
   std::unique_ptr<HtmlWriter> page;
   if (!options.htmlPath.empty()) {
     page = std::make_unique<HtmlWriter>(options.htmlPath);
-    if (!page->ok()) return Fail("cannot write " + options.htmlPath + ": " + std::strerror(errno), 1);
+    if (!page->ok()) return refuse("cannot write " + options.htmlPath + ": " + std::strerror(errno));
     match.AddObserver(page->recorder());
   }
   TrackRecorder tracks(options.svgFrom, options.svgTo);
   if (!options.svgPath.empty()) match.AddObserver(&tracks);
 
   MatchResult result;
-  if (!match.Play(&result, &error)) return Fail(error, 1);
+  if (!match.Play(&result, &error)) {
+    replay.reset();
+    page.reset();
+    return refuse(error);
+  }
   if (progress) progress->Finish();
 
   int status = result.interrupted ? 128 + StopSignal() : 0;

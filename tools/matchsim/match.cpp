@@ -1,10 +1,14 @@
 #include "match.h"
 
+#include <errno.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
+#include "agent_log.h"
 #include "constants.h"
 #include "stop_signal.h"
 
@@ -48,6 +52,9 @@ std::string DescribeExit(int status) {
 
 // One agent process and what the simulator knows about it.
 struct Match::Agent {
+  // Before the process: the process drains the agent's last output into the
+  // log when it is destroyed.
+  std::unique_ptr<AgentLog> log;
   Side side;         // the side it was started for
   std::string team;  // the name it was started with
   int unum;
@@ -57,6 +64,7 @@ struct Match::Agent {
   bool sizesSent = false;
   bool crashed = false;
   int complaints = 0;
+  int kicksIndex = -1;            // its entry in MatchResult::kicksByPlayer
   std::vector<Command> commands;  // this turn's
 };
 
@@ -71,13 +79,16 @@ Match::Match(const MatchConfig& config, DiagnosticsSink diagnostics)
       mDiagnostics(std::move(diagnostics)),
       mReferee(config.cycles),
       mWriter(config.noiseDeg, config.seed),
-      mTeams(config.teamNames) {}
+      mShownMode(mReferee.mode()) {}
 
 Match::~Match() { StopAgents(); }
 
 bool Match::Play(MatchResult* result, std::string* error) {
   if (!StartAgents(error)) {
+    // Nothing is left of a match that could not start.
     StopAgents();
+    mAgents.clear();
+    for (const std::string& path : mCreatedLogs) unlink(path.c_str());
     return false;
   }
   Greet();
@@ -94,7 +105,7 @@ bool Match::Play(MatchResult* result, std::string* error) {
   }
   StopAgents();
 
-  mResult.teams = mTeams;
+  mResult.teams = mConfig.teamNames;
   mResult.score[0] = mReferee.score(Side::kLeft);
   mResult.score[1] = mReferee.score(Side::kRight);
   mResult.cycles = mReferee.cycle();
@@ -108,20 +119,38 @@ bool Match::Play(MatchResult* result, std::string* error) {
 bool Match::StartAgents(std::string* error) {
   for (Side side : {Side::kLeft, Side::kRight}) {
     const std::string& team = mConfig.teamNames[SideIndex(side)];
+    const std::vector<std::string>& command = mConfig.commands[SideIndex(side)];
+    if (command.empty()) {
+      *error = "no command for the " + std::string(side == Side::kLeft ? "left" : "right") + " team's agents";
+      return false;
+    }
     for (int unum : TeamUnums(mConfig.playersPerTeam)) {
       auto agent = std::make_unique<Agent>();
       agent->side = side;
       agent->team = team;
       agent->unum = unum;
       launch::Options options;
-      options.program = mConfig.programs[SideIndex(side)];
-      options.args = {"--teamname", team, "--unum", std::to_string(unum)};
-      // Standard output and error together, into the agent's own log.
+      options.program = command[0];
+      options.args.assign(command.begin() + 1, command.end());
+      for (const char* arg : {"--teamname", team.c_str(), "--unum"}) options.args.push_back(arg);
+      options.args.push_back(std::to_string(unum));
+      // Standard output and error together, compressed into the agent's own
+      // log as they arrive.
       if (!mConfig.logDir.empty()) {
-        options.standardOutput =
-            launch::Output::File(mConfig.logDir + "/" + team + "_" + std::to_string(unum) + ".log", true);
+        const std::string path = mConfig.logDir + "/" + team + "_" + std::to_string(unum) + ".log.gz";
+        if (access(path.c_str(), F_OK) != 0) mCreatedLogs.push_back(path);
+        agent->log = std::make_unique<AgentLog>(path);
+        if (!agent->log->ok()) {
+          *error = "cannot write " + path + ": " + std::strerror(errno);
+          return false;
+        }
+        AgentLog* log = agent->log.get();
+        options.standardOutput = launch::Output::Pipe();
+        options.outputSink = [log](std::string_view bytes) { log->Write(bytes); };
       }
       if (!agent->process.Start(options, error)) return false;
+      mResult.kicksByPlayer.push_back(PlayerKicks{side, unum, 0});
+      agent->kicksIndex = static_cast<int>(mResult.kicksByPlayer.size()) - 1;
       mAgents.push_back(std::move(agent));
     }
   }
@@ -136,7 +165,9 @@ void Match::StopAgents() {
 }
 
 void Match::Greet() {
-  const Deadline deadline = DeadlineIn(mConfig.timeoutSeconds);
+  // Interpreters may take a while to start, so the first answer has a
+  // deadline of its own.
+  const Deadline deadline = DeadlineIn(mConfig.startTimeoutSeconds);
   for (auto& agent : mAgents) {
     const AgentProcess::Result sent = agent->process.Send("D", deadline);
     if (sent != AgentProcess::Result::kOk && !StopRequested()) {
@@ -162,7 +193,7 @@ void Match::PlayTurn() {
     viewer.sendMyPos = mConfig.myPos;
     if (agent->body >= 0) agent->sizesSent = true;
     const AgentProcess::Result sent =
-        agent->process.Send(mWriter.Write(mWorld, mReferee, viewer, mTeams), deadline);
+        agent->process.Send(mWriter.Write(mWorld, mReferee, viewer, mConfig.teamNames), deadline);
     if (sent == AgentProcess::Result::kInterrupted && StopRequested()) return;
     if (sent == AgentProcess::Result::kTimeout) Crash(*agent, "does not read its input");
     if (sent == AgentProcess::Result::kClosed) {
@@ -170,6 +201,9 @@ void Match::PlayTurn() {
       Crash(*agent, "closed its input: " + DescribeExit(agent->process.waitStatus()));
     }
   }
+  // An agent's log is drained while it is waited for, and everybody's once
+  // a turn here: a turn's worth of any agent's output fits in its pipe.
+  for (auto& agent : mAgents) agent->process.DrainOutput();
   for (auto& agent : mAgents) {
     agent->commands.clear();
     if (!agent->crashed && !CollectReplies(*agent, "D", deadline, &agent->commands)) agent->commands.clear();
@@ -195,10 +229,13 @@ bool Match::CollectReplies(Agent& agent, const char* reply, Deadline deadline,
       case AgentProcess::Result::kInterrupted:
         if (StopRequested()) return false;
         continue;
-      case AgentProcess::Result::kTimeout:
+      case AgentProcess::Result::kTimeout: {
+        const bool first = std::string(reply) == "I";
         Crash(agent, "gave no \"" + std::string(reply) + "\" within " +
-                         FormatNumber(mConfig.timeoutSeconds, 3) + " s");
+                         FormatNumber(first ? mConfig.startTimeoutSeconds : mConfig.timeoutSeconds, 3) +
+                         " s (" + (first ? "--start-timeout" : "--timeout") + ")");
         return false;
+      }
       case AgentProcess::Result::kClosed:
         agent.process.Reap(DeadlineIn(0.5));
         Crash(agent, "closed its link: " + DescribeExit(agent.process.waitStatus()));
@@ -224,6 +261,7 @@ bool Match::CollectReplies(Agent& agent, const char* reply, Deadline deadline,
 
 void Match::Apply(int agentIndex, const Command& command) {
   Agent& agent = *mAgents[agentIndex];
+  if (agent.crashed) return;  // by an earlier command of this turn
   const bool needsBody = command.kind == Command::Kind::kBeam || command.kind == Command::Kind::kDrive ||
                          command.kind == Command::Kind::kKick;
   if (needsBody && agent.body < 0) {
@@ -235,30 +273,9 @@ void Match::Apply(int agentIndex, const Command& command) {
       if (agent.created) Complain(agent, "create sent twice");
       agent.created = true;
       break;
-    case Command::Kind::kInit: {
-      Side side;
-      if (!agent.created) {
-        Complain(agent, "init before create");
-      } else if (agent.body >= 0) {
-        Complain(agent, "init sent twice");
-      } else if (command.unum < 1 || command.unum > 11) {
-        Complain(agent, "init with uniform number " + std::to_string(command.unum) + " (1 to 11 play)");
-      } else if (!SideForTeam(command.team, &side)) {
-        Complain(agent, "init for a third team \"" + Printable(command.team) + "\"");
-      } else {
-        for (const Body& body : mWorld.bodies()) {
-          if (body.side == side && body.unum == command.unum) {
-            Complain(agent, "init with uniform number " + std::to_string(command.unum) + ", which is taken");
-            return;
-          }
-        }
-        // New bodies wait beside the field, in their own half, until they
-        // beam to their places.
-        const float benchX = -SideSign(side) * (2.0f + 4.0f * static_cast<float>(command.unum));
-        agent.body = mWorld.AddBody(side, command.unum, benchX, -(kFieldWidth / 2.0f + 2.0f));
-      }
+    case Command::Kind::kInit:
+      Init(agent, command);
       break;
-    }
     case Command::Kind::kBeam:
       if (mReferee.BeamAllowed()) {
         // Beams are taken in the team frame and kept in the team's own half.
@@ -281,22 +298,37 @@ void Match::Apply(int agentIndex, const Command& command) {
   }
 }
 
-bool Match::SideForTeam(const std::string& team, Side* side) {
-  // The first team name seen plays left, the second right.
-  for (int i = 0; i < mSidesTaken; ++i) {
-    if (mTeams[i] == team) {
-      *side = static_cast<Side>(i);
-      return true;
+void Match::Init(Agent& agent, const Command& command) {
+  if (agent.body >= 0) {
+    Complain(agent, "init sent twice");
+    return;
+  }
+  // An agent that would play for another team, or that skipped create, has
+  // not understood the protocol; it is out rather than left off the field
+  // unnoticed.
+  if (!agent.created) {
+    Crash(agent, "sent init before create");
+    return;
+  }
+  if (command.team != agent.team) {
+    Crash(agent,
+          "sent init for the team \"" + Printable(command.team) + "\", but it plays for " + agent.team);
+    return;
+  }
+  if (command.unum < 1 || command.unum > 11) {
+    Complain(agent, "init with uniform number " + std::to_string(command.unum) + " (1 to 11 play)");
+    return;
+  }
+  for (const Body& body : mWorld.bodies()) {
+    if (body.side == agent.side && body.unum == command.unum) {
+      Complain(agent, "init with uniform number " + std::to_string(command.unum) + ", which is taken");
+      return;
     }
   }
-  if (mSidesTaken == 2) return false;
-  // The names shown until then were the configured ones; keep them apart if
-  // the team configured for the right turns up first.
-  if (mSidesTaken == 0 && mTeams[1] == team) mTeams[1] = mTeams[0];
-  mTeams[mSidesTaken] = team;
-  *side = static_cast<Side>(mSidesTaken);
-  ++mSidesTaken;
-  return true;
+  // New bodies wait beside the field, in their own half, until they beam to
+  // their places.
+  const float benchX = -SideSign(agent.side) * (2.0f + 4.0f * static_cast<float>(command.unum));
+  agent.body = mWorld.AddBody(agent.side, command.unum, benchX, -(kFieldWidth / 2.0f + 2.0f));
 }
 
 void Match::ResolveKicks() {
@@ -317,9 +349,21 @@ void Match::ResolveKicks() {
   if (best < 0) return;
   const KickRequest& kick = mKicks[best];
   const Agent& agent = *mAgents[kick.agent];
-  mWorld.Kick(agent.body, kick.angle, kick.power);
-  ++mResult.kicks[SideIndex(mWorld.body(agent.body).side)];
+  const Body& kicker = mWorld.body(agent.body);
+  MatchEvent event;
+  event.kind = MatchEvent::Kind::kKick;
+  event.cycle = mReferee.cycle();
+  event.side = kicker.side;
+  event.unum = kicker.unum;
+  event.kickerPos = kicker.pos;
+  event.ballPos = mWorld.ball().pos;
+  const World::KickApplied applied = mWorld.Kick(agent.body, kick.angle, kick.power);
+  event.power = applied.power;
+  event.angleDeg = applied.angleDeg;
+  ++mResult.kicks[SideIndex(kicker.side)];
+  ++mResult.kicksByPlayer[agent.kicksIndex].kicks;
   mReferee.OnKick();
+  Report(event);
 }
 
 void Match::Crash(Agent& agent, const std::string& reason) {
@@ -328,6 +372,14 @@ void Match::Crash(Agent& agent, const std::string& reason) {
   agent.process.Kill();
   if (agent.body >= 0) mWorld.Halt(agent.body);
   mResult.crashes.push_back(matchsim::Crash{agent.side, agent.team, agent.unum, mReferee.cycle(), reason});
+  MatchEvent event;
+  event.kind = MatchEvent::Kind::kCrash;
+  event.cycle = mReferee.cycle();
+  event.side = agent.side;
+  event.unum = agent.unum;
+  event.team = agent.team;
+  event.reason = reason;
+  Report(event);
   mDiagnostics("matchsim: " + Name(agent) + " out at cycle " + std::to_string(mReferee.cycle()) + ": " +
                reason + "; its body stands still");
 }
@@ -344,8 +396,32 @@ void Match::Complain(Agent& agent, const std::string& what) {
 std::string Match::Name(const Agent& agent) const { return agent.team + " " + std::to_string(agent.unum); }
 
 void Match::Notify() {
-  const MatchView view{mWorld, mReferee, mTeams};
+  // What the referee decided since the last cycle shown, before the cycle
+  // that shows it.
+  for (; mGoalsReported < mReferee.goals().size(); ++mGoalsReported) {
+    MatchEvent event;
+    event.kind = MatchEvent::Kind::kGoal;
+    event.goal = mReferee.goals()[mGoalsReported];
+    event.cycle = event.goal.cycle;
+    event.side = event.goal.side;
+    event.score[0] = mReferee.score(Side::kLeft);
+    event.score[1] = mReferee.score(Side::kRight);
+    Report(event);
+  }
+  if (mReferee.mode() != mShownMode) {
+    mShownMode = mReferee.mode();
+    MatchEvent event;
+    event.kind = MatchEvent::Kind::kMode;
+    event.cycle = mReferee.cycle();
+    event.mode = mShownMode;
+    Report(event);
+  }
+  const MatchView view{mWorld, mReferee, mConfig.teamNames};
   for (MatchObserver* observer : mObservers) observer->OnCycle(view);
+}
+
+void Match::Report(const MatchEvent& event) {
+  for (MatchObserver* observer : mObservers) observer->OnEvent(event);
 }
 
 }  // namespace matchsim

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "command.h"
+#include "constants.h"
 #include "launch/agent_process.h"
 #include "perception.h"
 #include "referee.h"
@@ -26,14 +27,19 @@ namespace matchsim {
 
 struct MatchConfig {
   int playersPerTeam = 11;
+  /// The teams' names by side; a team plays on the side it is given here,
+  /// under this name, whatever its agents say.
   std::array<std::string, 2> teamNames{{"Vantrel", "Kordane"}};
-  std::array<std::string, 2> programs;  // agent program per side
+  /// The command that starts an agent of each side: the program, then its
+  /// own arguments; "--teamname NAME --unum K" are appended.
+  std::array<std::vector<std::string>, 2> commands;
   int cycles = 3000;
   std::uint64_t seed = 1;
-  float noiseDeg = 0.0f;
+  float noiseDeg = kDefaultNoiseDeg;
   bool myPos = false;
-  double timeoutSeconds = 5.0;
-  std::string logDir;  // one log file per agent here; empty: output discarded
+  double timeoutSeconds = 5.0;        // for the answer to each message
+  double startTimeoutSeconds = 30.0;  // for the answer to the first one
+  std::string logDir;                 // one compressed log per agent here; empty: output discarded
 };
 
 struct Crash {
@@ -44,6 +50,33 @@ struct Crash {
   std::string reason;
 };
 
+/// Something that happened, for those who want to know why a goal fell.
+struct MatchEvent {
+  enum class Kind { kKick, kGoal, kMode, kCrash };
+  Kind kind = Kind::kKick;
+  /// kick: the cycle after whose turn the ball was kicked (it moves from
+  /// the next on); goal and mode: the first cycle that shows the new score
+  /// or mode; crash: the cycle whose turn the agent failed in.
+  int cycle = 0;
+  Side side = Side::kLeft;                     // kick: the kicker's; goal: credited; crash: the agent's
+  int unum = 0;                                // kick, crash
+  tesk::Vector3f kickerPos{0.0f, 0.0f, 0.0f};  // kick, world frame
+  tesk::Vector3f ballPos{0.0f, 0.0f, 0.0f};    // kick, world frame
+  float power = 0.0f;                          // kick, as applied
+  float angleDeg = 0.0f;                       // kick, as applied
+  Goal goal{0, Side::kLeft};                   // goal
+  int score[2] = {0, 0};                       // goal: the score after it
+  PlayMode mode = PlayMode::kBeforeKickOff;    // mode
+  std::string team;                            // crash
+  std::string reason;                          // crash
+};
+
+struct PlayerKicks {
+  Side side;
+  int unum;
+  int kicks;
+};
+
 struct MatchResult {
   std::array<std::string, 2> teams;
   int score[2] = {0, 0};
@@ -51,6 +84,8 @@ struct MatchResult {
   int kicks[2] = {0, 0};
   std::vector<Goal> goals;
   std::vector<Crash> crashes;
+  /// Every player started, left team first, by uniform number.
+  std::vector<PlayerKicks> kicksByPlayer;
   bool interrupted = false;
   std::uint64_t seed = 0;
 };
@@ -67,6 +102,11 @@ class MatchObserver {
   virtual ~MatchObserver() = default;
   /// Called for the starting state (cycle 0) and after every cycle.
   virtual void OnCycle(const MatchView& view) = 0;
+  /// Called for every event as it happens: crashes in the greeting come
+  /// before the first OnCycle, a kick after cycle C's OnCycle and before
+  /// C + 1's, goals and play-mode changes just before the OnCycle of the
+  /// cycle that shows them.
+  virtual void OnEvent(const MatchEvent& event) { (void)event; }
 };
 
 /// Receives one line (without its newline) of what the simulator has to say
@@ -108,12 +148,13 @@ class Match {
   bool CollectReplies(Agent& agent, const char* reply, launch::Deadline deadline,
                       std::vector<Command>* commands);
   void Apply(int agentIndex, const Command& command);
-  bool SideForTeam(const std::string& team, Side* side);
+  void Init(Agent& agent, const Command& command);
   void ResolveKicks();
   void Crash(Agent& agent, const std::string& reason);
   void Complain(Agent& agent, const std::string& what);
   std::string Name(const Agent& agent) const;
   void Notify();
+  void Report(const MatchEvent& event);
 
   MatchConfig mConfig;
   DiagnosticsSink mDiagnostics;
@@ -123,8 +164,9 @@ class Match {
   std::vector<std::unique_ptr<Agent>> mAgents;
   std::vector<MatchObserver*> mObservers;
   std::vector<KickRequest> mKicks;
-  std::array<std::string, 2> mTeams;  // names by side, as the agents said them
-  int mSidesTaken = 0;
+  PlayMode mShownMode = PlayMode::kBeforeKickOff;  // as the last OnCycle showed it
+  std::size_t mGoalsReported = 0;
+  std::vector<std::string> mCreatedLogs;  // by this match, removed if it cannot start
   MatchResult mResult;
 };
 

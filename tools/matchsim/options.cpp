@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "launch/command_line.h"
+
 namespace matchsim {
 namespace {
 
@@ -45,15 +47,22 @@ std::string UsageText() {
          "  --players N          players per team, 1 to 11 (default 11), numbered from 1\n"
          "  --left NAME          left team's name (default Vantrel)\n"
          "  --right NAME         right team's name (default Kordane)\n"
-         "  --left-agent PATH    program for the left team (default: strikel beside matchsim)\n"
-         "  --right-agent PATH   program for the right team (default: the same)\n"
+         "  --left-agent COMMAND the left team's agent: a program and its arguments, split\n"
+         "                       into words as a shell does, but no shell runs it; each\n"
+         "                       player gets --teamname NAME --unum K appended (default:\n"
+         "                       strikel beside matchsim)\n"
+         "  --right-agent COMMAND\n"
+         "                       the right team's agent (default: strikel beside matchsim)\n"
          "  --cycles N           cycles to play, 0.1 s of match time each (default 3000)\n"
          "  --seed N             seed of the percept noise (default 1)\n"
          "  --noise SIGMA        percept noise: angle errors of SIGMA degrees and distance\n"
-         "                       errors of the same relative size (default 0: exact)\n"
+         "                       errors of the same relative size (default 0.2; 0: exact)\n"
          "  --mypos              tell every agent its own position in each Vision\n"
          "  --timeout SECONDS    time an agent has to answer a message (default 5)\n"
-         "  --logs DIR           folder for the agents' logs, one file per agent\n"
+         "  --start-timeout SECONDS\n"
+         "                       time an agent has from its start to its answer to the\n"
+         "                       first message (default 30)\n"
+         "  --logs DIR           folder for the agents' logs, one gzip file per agent\n"
          "                       (default: a fresh folder under matchsim-logs/)\n"
          "  --quiet              no agent logs and no progress line\n"
          "  --json               end with a line of JSON holding the result\n"
@@ -61,7 +70,7 @@ std::string UsageText() {
          "  --svg FILE           draw the match (tracks, ball, score) into FILE\n"
          "  --svg-window FROM:TO draw only cycles FROM to TO (for example a goal)\n"
          "  --html FILE          write a page that plays the match in a browser\n"
-         "  --help               print this text\n";
+         "  -h, --help           print this text\n";
 }
 
 bool ParseOptions(int argc, const char* const argv[], Options* options, std::string* error) {
@@ -77,7 +86,7 @@ bool ParseOptions(int argc, const char* const argv[], Options* options, std::str
       return true;
     };
     std::string text;
-    if (option == "--help") {
+    if (option == "--help" || option == "-h") {
       options->help = true;
     } else if (option == "--quiet") {
       options->quiet = true;
@@ -109,11 +118,11 @@ bool ParseOptions(int argc, const char* const argv[], Options* options, std::str
         *error = "--noise takes degrees from 0 to 45, not \"" + text + "\"";
         return false;
       }
-    } else if (option == "--timeout") {
+    } else if (option == "--timeout" || option == "--start-timeout") {
       if (!value(&text)) return false;
-      if (!ReadNumber(text, &match.timeoutSeconds) ||
-          !(match.timeoutSeconds > 0.0 && match.timeoutSeconds <= 3600.0)) {
-        *error = "--timeout takes seconds above 0 and up to 3600, not \"" + text + "\"";
+      double& seconds = option == "--timeout" ? match.timeoutSeconds : match.startTimeoutSeconds;
+      if (!ReadNumber(text, &seconds) || !(seconds > 0.0 && seconds <= 3600.0)) {
+        *error = option + " takes seconds above 0 and up to 3600, not \"" + text + "\"";
         return false;
       }
     } else if (option == "--left" || option == "--right") {
@@ -123,10 +132,14 @@ bool ParseOptions(int argc, const char* const argv[], Options* options, std::str
         return false;
       }
       match.teamNames[option == "--left" ? 0 : 1] = text;
-    } else if (option == "--left-agent") {
-      if (!value(&match.programs[0])) return false;
-    } else if (option == "--right-agent") {
-      if (!value(&match.programs[1])) return false;
+    } else if (option == "--left-agent" || option == "--right-agent") {
+      if (!value(&text)) return false;
+      std::string why;
+      if (!launch::SplitCommandLine(text, &match.commands[option == "--left-agent" ? 0 : 1], &why)) {
+        *error = option + " takes a command: a program and its arguments, quoted as in a shell, not \"" +
+                 text + "\": " + why;
+        return false;
+      }
     } else if (option == "--logs") {
       if (!value(&options->logDir)) return false;
     } else if (option == "--replay") {

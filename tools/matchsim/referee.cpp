@@ -125,7 +125,13 @@ void Referee::JudgeBall(World& world) {
     const Side attacker = OtherSide(defender);
     if (std::fabs(y) < kGoalWidth / 2.0f && z < kGoalHeight) {
       ++mScore[SideIndex(attacker)];
-      mGoals.push_back(Goal{mCycle, attacker});
+      Goal goal{mCycle, attacker};
+      if (toucher >= 0) {
+        goal.hasScorer = true;
+        goal.scorerSide = world.body(toucher).side;
+        goal.scorerUnum = world.body(toucher).unum;
+      }
+      mGoals.push_back(goal);
       world.StopBall();
       mKickOffSide = defender;
       SetMode(GoalFor(attacker));

@@ -27,7 +27,14 @@ const char* PlayModeWord(PlayMode mode);
 
 struct Goal {
   int cycle;  // the cycle whose step took the ball over the line
-  Side side;  // the side that scored
+  Side side;  // the side credited with the goal
+  /// The last player to touch the ball before it went in (by kick or
+  /// collision); none if nobody had touched it since the match began.
+  bool hasScorer = false;
+  Side scorerSide = Side::kLeft;
+  int scorerUnum = 0;
+  /// The scorer plays for the side that conceded.
+  bool ownGoal() const { return hasScorer && scorerSide != side; }
 };
 
 class Referee {

@@ -26,14 +26,23 @@ void ReplayWriter::Put(const std::string& line) {
   }
 }
 
+void ReplayWriter::PutHeader() {
+  if (mHeaderWritten) return;
+  Put("{\"replay\":\"matchsim\",\"field\":[" + Num(kFieldLength) + "," + Num(kFieldWidth) + "],\"goal\":[" +
+      Num(kGoalWidth) + "," + Num(kGoalHeight) + "],\"cycle_seconds\":" + Num(kCycleSeconds) +
+      ",\"agent_radius\":" + Num(kAgentRadius) + ",\"ball_radius\":" + Num(kBallRadius) + "}\n");
+  mHeaderWritten = true;
+}
+
+void ReplayWriter::OnEvent(const MatchEvent& event) {
+  if (!ok()) return;
+  PutHeader();
+  Put(EventJson(event) + "\n");
+}
+
 void ReplayWriter::OnCycle(const MatchView& view) {
   if (!ok()) return;
-  if (!mHeaderWritten) {
-    Put("{\"replay\":\"matchsim\",\"field\":[" + Num(kFieldLength) + "," + Num(kFieldWidth) + "],\"goal\":[" +
-        Num(kGoalWidth) + "," + Num(kGoalHeight) + "],\"cycle_seconds\":" + Num(kCycleSeconds) +
-        ",\"agent_radius\":" + Num(kAgentRadius) + ",\"ball_radius\":" + Num(kBallRadius) + "}\n");
-    mHeaderWritten = true;
-  }
+  PutHeader();
   const Referee& ref = view.referee;
   const Ball& ball = view.world.ball();
   std::string line = "{\"cycle\":" + std::to_string(ref.cycle());
@@ -58,6 +67,7 @@ void ReplayWriter::OnCycle(const MatchView& view) {
 
 bool ReplayWriter::Finish(const MatchResult& result) {
   if (!ok()) return false;
+  PutHeader();
   Put("{\"result\":" + ResultJson(result) + "}\n");
   if (mSink) return true;
   const bool failed = std::ferror(mFile) != 0;

@@ -5,11 +5,14 @@
 //   {"cycle":0,"time":0,"mode":"BeforeKickOff","score":[0,0],"ball":[0,0,0.111],
 //    "left":[[9,-2,0],...],"right":[[9,2,0],...]}          one line per cycle
 //   ...
+//   {"event":"kick","cycle":C,...}                         events (EventJson in
+//                                                          report.h), as they happen
 //   {"result":{...}}                                       as printed by --json
 //
 // Positions are world-frame metres with millimetre precision; a player is
 // [uniform number, x, y] and appears from the cycle its agent initialised it.
-// Team names are in the result line, as the agents gave them.
+// Team names are in the result line. The header comes first; a reader finds
+// a cycle's events by their "cycle", not by where they stand.
 #ifndef MATCHSIM_REPLAY_H_
 #define MATCHSIM_REPLAY_H_
 
@@ -36,12 +39,14 @@ class ReplayWriter : public MatchObserver {
 
   bool ok() const { return mFile != nullptr || mSink != nullptr; }
   void OnCycle(const MatchView& view) override;
+  void OnEvent(const MatchEvent& event) override;
   /// Writes the result line and closes the file; false if anything could not
   /// be written.
   bool Finish(const MatchResult& result);
 
  private:
   void Put(const std::string& line);
+  void PutHeader();
 
   std::FILE* mFile;
   LineSink mSink;

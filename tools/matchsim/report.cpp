@@ -11,7 +11,23 @@ const char* SideWord(Side side) { return side == Side::kLeft ? "left" : "right";
 
 std::string Seconds(int cycles) { return FormatNumber(cycles * static_cast<double>(kCycleSeconds), 1); }
 
+std::string Num(double value) { return FormatNumber(value, 3); }
+
+std::string ScorerJson(const Goal& goal) {
+  if (!goal.hasScorer) return "null";
+  return std::string("{\"side\":\"") + SideWord(goal.scorerSide) +
+         "\",\"unum\":" + std::to_string(goal.scorerUnum) + "}";
+}
+
+std::string Pair(int a, int b) { return "[" + std::to_string(a) + "," + std::to_string(b) + "]"; }
+
 }  // namespace
+
+std::string GoalScorerText(const Goal& goal, const std::array<std::string, 2>& teams) {
+  if (!goal.hasScorer) return "for " + teams[SideIndex(goal.side)] + ", untouched";
+  const std::string scorer = teams[SideIndex(goal.scorerSide)] + " " + std::to_string(goal.scorerUnum);
+  return goal.ownGoal() ? "own goal by " + scorer : scorer;
+}
 
 std::string SummaryLine(const MatchResult& r) {
   std::string line = r.interrupted ? "interrupted: " : "";
@@ -20,6 +36,10 @@ std::string SummaryLine(const MatchResult& r) {
   line += " after " + std::to_string(r.cycles) + " cycles (" + Seconds(r.cycles) + " s)";
   line += "; kicks " + std::to_string(r.kicks[0]) + " : " + std::to_string(r.kicks[1]);
   line += "; crashed " + std::to_string(r.crashes.size());
+  for (std::size_t i = 0; i < r.goals.size(); ++i) {
+    line += i == 0 ? "; goals: " : ", ";
+    line += GoalScorerText(r.goals[i], r.teams) + " at cycle " + std::to_string(r.goals[i].cycle);
+  }
   return line;
 }
 
@@ -60,8 +80,10 @@ std::string ResultJson(const MatchResult& r) {
   json += ",\"goals\":[";
   for (std::size_t i = 0; i < r.goals.size(); ++i) {
     if (i > 0) json += ",";
-    json +=
-        "{\"cycle\":" + std::to_string(r.goals[i].cycle) + ",\"side\":\"" + SideWord(r.goals[i].side) + "\"}";
+    const Goal& goal = r.goals[i];
+    json += "{\"cycle\":" + std::to_string(goal.cycle) + ",\"side\":\"" + SideWord(goal.side) +
+            "\",\"scorer\":" + ScorerJson(goal) + ",\"own_goal\":" + (goal.ownGoal() ? "true" : "false") +
+            "}";
   }
   json += "],\"crashed\":" + std::to_string(r.crashes.size());
   json += ",\"crashes\":[";
@@ -73,8 +95,42 @@ std::string ResultJson(const MatchResult& r) {
             ",\"reason\":" + JsonString(c.reason) + "}";
   }
   json += "],\"seed\":" + std::to_string(r.seed);
-  json += std::string(",\"interrupted\":") + (r.interrupted ? "true" : "false") + "}";
-  return json;
+  json += std::string(",\"interrupted\":") + (r.interrupted ? "true" : "false");
+  json += ",\"kicks_by_player\":[";
+  for (std::size_t i = 0; i < r.kicksByPlayer.size(); ++i) {
+    const PlayerKicks& p = r.kicksByPlayer[i];
+    if (i > 0) json += ",";
+    json += std::string("{\"side\":\"") + SideWord(p.side) + "\",\"unum\":" + std::to_string(p.unum) +
+            ",\"kicks\":" + std::to_string(p.kicks) + "}";
+  }
+  return json + "]}";
+}
+
+std::string EventJson(const MatchEvent& e) {
+  std::string json = "{\"event\":\"";
+  const std::string cycle = ",\"cycle\":" + std::to_string(e.cycle);
+  const std::string side = std::string(",\"side\":\"") + SideWord(e.side) + "\"";
+  switch (e.kind) {
+    case MatchEvent::Kind::kKick:
+      json += "kick\"" + cycle + side + ",\"unum\":" + std::to_string(e.unum);
+      json += ",\"pos\":[" + Num(e.kickerPos.x()) + "," + Num(e.kickerPos.y()) + "]";
+      json += ",\"ball\":[" + Num(e.ballPos.x()) + "," + Num(e.ballPos.y()) + "," + Num(e.ballPos.z()) + "]";
+      json += ",\"power\":" + Num(e.power) + ",\"angle\":" + Num(e.angleDeg);
+      break;
+    case MatchEvent::Kind::kGoal:
+      json += "goal\"" + cycle + side + ",\"scorer\":" + ScorerJson(e.goal);
+      json += std::string(",\"own_goal\":") + (e.goal.ownGoal() ? "true" : "false");
+      json += ",\"score\":" + Pair(e.score[0], e.score[1]);
+      break;
+    case MatchEvent::Kind::kMode:
+      json += "mode\"" + cycle + ",\"mode\":\"" + PlayModeWord(e.mode) + "\"";
+      break;
+    case MatchEvent::Kind::kCrash:
+      json += "crash\"" + cycle + side + ",\"team\":" + JsonString(e.team) +
+              ",\"unum\":" + std::to_string(e.unum) + ",\"reason\":" + JsonString(e.reason);
+      break;
+  }
+  return json + "}";
 }
 
 ProgressPrinter::ProgressPrinter(std::FILE* out, int totalCycles, int everyCycles)
@@ -85,9 +141,9 @@ void ProgressPrinter::OnCycle(const MatchView& view) {
   char line[256];
   while (mGoalsShown < ref.goals().size()) {
     const Goal& goal = ref.goals()[mGoalsShown++];
-    std::snprintf(line, sizeof line, "%scycle %d: goal for %s, %d : %d\n", mLineOpen ? "\r\033[K" : "",
-                  goal.cycle, view.teams[SideIndex(goal.side)].c_str(), ref.score(Side::kLeft),
-                  ref.score(Side::kRight));
+    std::snprintf(line, sizeof line, "%scycle %d: goal for %s (%s), %d : %d\n", mLineOpen ? "\r\033[K" : "",
+                  goal.cycle, view.teams[SideIndex(goal.side)].c_str(),
+                  GoalScorerText(goal, view.teams).c_str(), ref.score(Side::kLeft), ref.score(Side::kRight));
     std::fputs(line, mOut);
     mLineOpen = false;
   }

@@ -11,13 +11,29 @@
 namespace matchsim {
 
 /// "Vantrel 1 : 0 Kordane after 3000 cycles (300 s); kicks 40 : 35; crashed 0",
-/// with "interrupted: " in front if the match was stopped early.
+/// with "interrupted: " in front if the match was stopped early, and the
+/// goals after it if there were any: "; goals: Vantrel 9 at cycle 812, own
+/// goal by Kordane 4 at cycle 2210".
 std::string SummaryLine(const MatchResult& result);
 
+/// Who scored a goal, for people: "Vantrel 9", "own goal by Kordane 4", or
+/// "for Vantrel, untouched" when nobody had touched the ball.
+std::string GoalScorerText(const Goal& goal, const std::array<std::string, 2>& teams);
+
 /// One line of JSON: {"teams":[..],"score":[l,r],"cycles":n,"kicks":[l,r],
-/// "goals":[{"cycle":c,"side":"left"}],"crashed":n,"crashes":[..],
-/// "seed":s,"interrupted":false}.
+/// "goals":[{"cycle":c,"side":"left","scorer":{"side":"left","unum":9},
+/// "own_goal":false}],"crashed":n,"crashes":[..],"seed":s,
+/// "interrupted":false,"kicks_by_player":[{"side":"left","unum":1,
+/// "kicks":0},..]}. A goal nobody touched has "scorer":null.
 std::string ResultJson(const MatchResult& result);
+
+/// One event as a line of JSON (without newline), positions in world-frame
+/// metres with millimetre precision:
+///   {"event":"kick","cycle":C,"side":"left","unum":9,"pos":[x,y],"ball":[x,y,z],"power":100,"angle":30}
+///   {"event":"goal","cycle":C,"side":"left","scorer":{"side":"right","unum":4},"own_goal":true,"score":[1,0]}
+///   {"event":"mode","cycle":C,"mode":"KickIn_Left"}
+///   {"event":"crash","cycle":C,"side":"left","team":"Vantrel","unum":3,"reason":"..."}
+std::string EventJson(const MatchEvent& event);
 
 /// `text` as a JSON string, quotes included.
 std::string JsonString(const std::string& text);

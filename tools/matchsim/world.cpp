@@ -65,18 +65,20 @@ float World::BallDistance(int index) const { return (mBall.pos - mBodies[index].
 
 bool World::InKickReach(int index) const { return BallDistance(index) <= kKickDistance; }
 
-void World::Kick(int index, float angleDeg, float power) {
+World::KickApplied World::Kick(int index, float angleDeg, float power) {
   const Body& body = mBodies[index];
   Vector3f dir(mBall.pos.x() - body.pos.x(), mBall.pos.y() - body.pos.y(), 0.0f);
   const float length = HorizontalLength(dir);
   // A ball right above the kicker's centre goes towards the opponents' goal.
   dir = length > 1e-4f ? dir * (1.0f / length) : Vector3f(SideSign(body.side), 0.0f, 0.0f);
-  const float speed = Clamp(power, 0.0f, kKickMaxPower) * kKickSpeedPerPower;
-  const double angle = tesk::gDegToRad(Clamp(angleDeg, 0.0f, kKickMaxAngle));
+  const KickApplied applied{Clamp(angleDeg, 0.0f, kKickMaxAngle), Clamp(power, 0.0f, kKickMaxPower)};
+  const float speed = applied.power * kKickSpeedPerPower;
+  const double angle = tesk::gDegToRad(applied.angleDeg);
   const float along = static_cast<float>(std::cos(angle)) * speed;
   const float up = static_cast<float>(std::sin(angle)) * speed;
   mBall.vel = Vector3f(dir.x() * along, dir.y() * along, up);
   mLastToucher = index;
+  return applied;
 }
 
 void World::Step(bool ballFixed) {

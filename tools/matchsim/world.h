@@ -73,8 +73,13 @@ class World {
   /// Sends the ball away from the body: horizontally along the line from the
   /// body's centre through the ball's, raised by `angleDeg` (cut to 0 to
   /// kKickMaxAngle), at a speed proportional to `power` (cut to 0 to
-  /// kKickMaxPower). Does not check the reach; the caller does.
-  void Kick(int body, float angleDeg, float power);
+  /// kKickMaxPower). Does not check the reach; the caller does. Returns the
+  /// angle and power as applied, after the cuts.
+  struct KickApplied {
+    float angleDeg;
+    float power;
+  };
+  KickApplied Kick(int body, float angleDeg, float power);
 
   /// Advances one cycle: players accelerate and move, the ball flies or
   /// rolls, then bodies and ball are pushed apart where they overlap. With

@@ -45,14 +45,31 @@ std::string Unrunnable(const std::string& path) {
   return "";
 }
 
+// The room asked for in an output pipe: as much as a busy child writes in a
+// long turn. Linux lets anybody have up to 1 MiB (fs.pipe-max-size).
+constexpr int kOutputPipeBytes = 1 << 20;
+
 // Opens what `output` names for the child; -1 in *fd where the child keeps
-// the parent's stream (or takes standard output's).
-bool OpenOutput(const Output& output, int* fd, std::string* error) {
+// the parent's stream (or takes standard output's). For a pipe, *parentFd
+// gets the end the parent reads, non-blocking.
+bool OpenOutput(const Output& output, int* fd, int* parentFd, std::string* error) {
   *fd = -1;
   switch (output.kind()) {
     case Output::Kind::kInherit:
     case Output::Kind::kStandardOutput:
       return true;
+    case Output::Kind::kPipe: {
+      int ends[2];
+      if (pipe2(ends, O_CLOEXEC) != 0) {
+        *error = std::string("pipe: ") + strerror(errno);
+        return false;
+      }
+      fcntl(ends[0], F_SETPIPE_SZ, kOutputPipeBytes);  // best effort: 64 KiB otherwise
+      fcntl(ends[0], F_SETFL, fcntl(ends[0], F_GETFL) | O_NONBLOCK);
+      *parentFd = ends[0];
+      *fd = ends[1];
+      return true;
+    }
     case Output::Kind::kDiscard:
       *fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
       break;
@@ -231,6 +248,14 @@ bool AgentProcess::Start(const Options& options, std::string* error) {
     *error = "cannot run " + options.program + ": standard output cannot go to itself";
     return false;
   }
+  if (options.standardError.kind() == Output::Kind::kPipe) {
+    *error = "cannot run " + options.program + ": standard error joins a pipe only through standard output";
+    return false;
+  }
+  if (options.standardOutput.kind() == Output::Kind::kPipe && !options.outputSink) {
+    *error = "cannot run " + options.program + ": an output pipe needs a sink";
+    return false;
+  }
   // Writing to a child that has died must fail (kClosed), not end the
   // parent; a handler the parent installed stays.
   struct sigaction pipeAction;
@@ -248,17 +273,18 @@ bool AgentProcess::Start(const Options& options, std::string* error) {
   // meanwhile inherits it; the child puts its own in place.
   int standardOutput = -1;
   int standardError = -1;
+  int outputPipe = -1;  // the parent's end, with Output::Pipe()
   int toChild[2] = {-1, -1};
   int fromChild[2] = {-1, -1};
   int report[2] = {-1, -1};
   auto closeAll = [&] {
-    for (int* fd : {&standardOutput, &standardError, &toChild[0], &toChild[1], &fromChild[0], &fromChild[1],
-                    &report[0], &report[1]}) {
+    for (int* fd : {&standardOutput, &standardError, &outputPipe, &toChild[0], &toChild[1], &fromChild[0],
+                    &fromChild[1], &report[0], &report[1]}) {
       CloseFd(fd);
     }
   };
-  if (!OpenOutput(options.standardOutput, &standardOutput, error) ||
-      !OpenOutput(options.standardError, &standardError, error)) {
+  if (!OpenOutput(options.standardOutput, &standardOutput, &outputPipe, error) ||
+      !OpenOutput(options.standardError, &standardError, &outputPipe, error)) {
     closeAll();
     return false;
   }
@@ -290,13 +316,13 @@ bool AgentProcess::Start(const Options& options, std::string* error) {
   const pid_t pid = fork();
   if (pid == 0) BecomeProgram(plan);
   const int forkErrno = errno;
-  const int ours[2] = {toChild[1], fromChild[0]};
-  toChild[1] = fromChild[0] = -1;  // kept from closeAll
+  const int ours[3] = {toChild[1], fromChild[0], outputPipe};
+  toChild[1] = fromChild[0] = outputPipe = -1;  // kept from closeAll
   const int reportFd = report[0];
   report[0] = -1;
   closeAll();
   if (pid < 0) {
-    for (int fd : {ours[0], ours[1], reportFd}) {
+    for (int fd : {ours[0], ours[1], ours[2], reportFd}) {
       if (fd >= 0) close(fd);
     }
     *error = std::string("fork: ") + strerror(forkErrno);
@@ -314,6 +340,8 @@ bool AgentProcess::Start(const Options& options, std::string* error) {
   close(reportFd);
   mWriteFd = ours[0];
   mReadFd = ours[1];
+  mOutputFd = ours[2];
+  mOutputSink = options.outputSink;
   if (got == static_cast<ssize_t>(sizeof r)) {
     Wait(true);
     CloseDescriptors();
@@ -353,8 +381,7 @@ AgentProcess::Result AgentProcess::Send(std::string_view body, Deadline deadline
     }
     if (n < 0 && errno == EINTR) return Result::kInterrupted;
     if (n < 0 && errno != EAGAIN) return Result::kClosed;  // EPIPE: the child is gone
-    pollfd p{mWriteFd, POLLOUT, 0};
-    const int ready = poll(&p, 1, RemainingMs(deadline));
+    const int ready = PollWithOutput(mWriteFd, POLLOUT, deadline);
     if (ready == 0) return Result::kTimeout;
     if (ready < 0) return errno == EINTR ? Result::kInterrupted : Result::kClosed;
   }
@@ -374,9 +401,8 @@ AgentProcess::Result AgentProcess::Receive(std::string* body, Deadline deadline)
         break;
     }
     if (mReadFd < 0) return Result::kClosed;
-    if (deadline != kNoDeadline) {
-      pollfd p{mReadFd, POLLIN, 0};
-      const int ready = poll(&p, 1, RemainingMs(deadline));
+    if (deadline != kNoDeadline || mOutputFd >= 0) {
+      const int ready = PollWithOutput(mReadFd, POLLIN, deadline);
       if (ready == 0) return Result::kTimeout;
       if (ready < 0) return errno == EINTR ? Result::kInterrupted : Result::kClosed;
     }
@@ -385,6 +411,36 @@ AgentProcess::Result AgentProcess::Receive(std::string* body, Deadline deadline)
     if (n > 0) continue;
     if (n == 0) return Result::kClosed;
     return errno == EINTR ? Result::kInterrupted : Result::kClosed;
+  }
+}
+
+int AgentProcess::PollWithOutput(int fd, short events, Deadline deadline) {
+  for (;;) {
+    pollfd p[2] = {{fd, events, 0}, {mOutputFd, POLLIN, 0}};
+    const int ready = poll(p, mOutputFd >= 0 ? 2 : 1, RemainingMs(deadline));
+    if (ready <= 0) return ready;
+    if (p[0].revents != 0) return 1;
+    DrainOutput();
+    // A child that writes without pause must not keep us past the deadline.
+    if (deadline != kNoDeadline && Clock::now() >= deadline) return 0;
+  }
+}
+
+void AgentProcess::DrainOutput() {
+  // At most what a full pipe holds, so that a child that writes without
+  // pause cannot keep the parent here.
+  char buffer[16384];
+  for (int round = 0; mOutputFd >= 0 && round < kOutputPipeBytes / static_cast<int>(sizeof buffer); ++round) {
+    const ssize_t n = read(mOutputFd, buffer, sizeof buffer);
+    if (n > 0) {
+      mOutputSink(std::string_view(buffer, static_cast<size_t>(n)));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      return;
+    } else {
+      CloseFd(&mOutputFd);  // the end of its output
+    }
   }
 }
 
@@ -409,6 +465,7 @@ bool AgentProcess::Wait(bool block) {
 
 void AgentProcess::Reap(Deadline deadline) {
   while (mPid > 0 && !Wait(false)) {
+    DrainOutput();  // a child blocked on a full pipe would never exit
     if (Clock::now() >= deadline) {
       Kill();
       break;
@@ -416,6 +473,7 @@ void AgentProcess::Reap(Deadline deadline) {
     const timespec pause{0, 5 * 1000 * 1000};
     nanosleep(&pause, nullptr);
   }
+  DrainOutput();
   CloseDescriptors();
 }
 
@@ -425,12 +483,14 @@ void AgentProcess::Kill() {
     if (kill(-mPid, SIGKILL) != 0) kill(mPid, SIGKILL);
     Wait(true);
   }
+  DrainOutput();
   CloseDescriptors();
 }
 
 void AgentProcess::CloseDescriptors() {
   CloseFd(&mWriteFd);
   CloseFd(&mReadFd);
+  CloseFd(&mOutputFd);
 }
 
 }  // namespace launch

@@ -141,6 +141,65 @@ TEST_F(AgentProcessTest, OutputsGoWhereTheyAreSent) {
   }
 }
 
+// What a child writes to its output pipe, "chatter N" style: lines of 64
+// bytes counting up, cut at `bytes`.
+std::string Chatter(long bytes) {
+  std::string text;
+  char line[65];
+  for (long at = 0; at < bytes; at += 64) {
+    std::snprintf(line, sizeof line, "%063ld\n", at / 64);
+    text.append(line, static_cast<size_t>(bytes - at < 64 ? bytes - at : 64));
+  }
+  return text;
+}
+
+TEST_F(AgentProcessTest, OutputPipeHandsTheParentEveryByteWhileItWaits) {
+  // Three times what the largest pipe holds: the child can only finish
+  // writing, and so answer, if the parent drains the pipe while it waits
+  // for the answer.
+  const long bytes = 3 << 20;
+  std::string got;
+  options.standardOutput = Output::Pipe();
+  options.outputSink = [&got](std::string_view text) { got.append(text); };
+  Start({"chatter", std::to_string(bytes)});
+  std::string body;
+  ASSERT_EQ(child.Receive(&body, DeadlineIn(20.0)), AgentProcess::Result::kOk);
+  EXPECT_EQ(body, "said");
+  ASSERT_EQ(child.Send("x", DeadlineIn(5.0)), AgentProcess::Result::kOk);
+  ASSERT_EQ(child.Receive(&body, DeadlineIn(5.0)), AgentProcess::Result::kOk);
+  child.CloseInput();
+  child.Reap(DeadlineIn(5.0));
+  EXPECT_TRUE(got == Chatter(bytes) + "end of input\n") << got.size() << " bytes";
+}
+
+TEST_F(AgentProcessTest, OutputPipeIsDrainedWhenTheChildIsKilled) {
+  std::string got;
+  options.standardOutput = Output::Pipe();
+  options.outputSink = [&got](std::string_view text) { got.append(text); };
+  Start({"chatter", "1000"});
+  std::string body;
+  ASSERT_EQ(child.Receive(&body, DeadlineIn(5.0)), AgentProcess::Result::kOk);
+  child.Kill();
+  EXPECT_EQ(got, Chatter(1000));
+}
+
+TEST_F(AgentProcessTest, OutputPipeNeedsASinkAndTakesStandardErrorOnlyThroughOutput) {
+  options.standardOutput = Output::Pipe();
+  EXPECT_EQ(Refusal(), std::string("cannot run ") + TEST_CHILD + ": an output pipe needs a sink");
+  options.outputSink = [](std::string_view) {};
+  options.standardError = Output::Pipe();
+  EXPECT_EQ(Refusal(), std::string("cannot run ") + TEST_CHILD +
+                           ": standard error joins a pipe only through standard output");
+  // Standard error through standard output: both arrive.
+  std::string got;
+  options.outputSink = [&got](std::string_view text) { got.append(text); };
+  options.standardError = Output::StandardOutput();
+  Start({"fds"});
+  child.CloseInput();
+  child.Reap(DeadlineIn(5.0));
+  EXPECT_EQ(got, "0 1 2 3 4\nstandard error\n");
+}
+
 TEST_F(AgentProcessTest, OutputFileThatCannotBeOpenedIsRefused) {
   options.standardError = Output::File(dir + "/missing/err");
   EXPECT_EQ(Refusal(), "cannot open " + dir + "/missing/err: No such file or directory");

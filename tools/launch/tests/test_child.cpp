@@ -13,6 +13,8 @@
 //   spawn       starts a process that waits for ever, sends its pid as a
 //               frame, then hangs
 //   burn MS     uses MS milliseconds of CPU time, then exits with 0
+//   chatter N   writes N bytes to standard output (lines of 64 counting
+//               up), sends the frame "said", then echoes like echo
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -44,7 +46,18 @@ int main(int argc, char** argv) {
     std::printf("%s\n", list.c_str());
     std::fflush(stdout);  // before the line on standard error, which may share the file
     std::fprintf(stderr, "standard error\n");
-  } else if (mode == "echo") {
+  } else if (mode == "chatter" || mode == "echo") {
+    if (mode == "chatter" && argc > 2) {
+      const long bytes = std::atol(argv[2]);
+      char line[65];
+      for (long at = 0; at < bytes; at += 64) {
+        std::snprintf(line, sizeof line, "%063ld\n", at / 64);
+        if (std::fwrite(line, 1, static_cast<size_t>(bytes - at < 64 ? bytes - at : 64), stdout) == 0)
+          return 4;
+      }
+      std::fflush(stdout);
+      if (!quorvin::WriteAll(4, quorvin::EncodeFrame("said"))) return 4;
+    }
     quorvin::FrameDecoder decoder(quorvin::ReadBuffFD::kMaxMessageLength);
     std::string_view body;
     while (quorvin::ReadFrame(3, &decoder, &body)) {

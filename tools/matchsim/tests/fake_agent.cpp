@@ -8,10 +8,12 @@
 //
 // MODE is play (default), idle (never moves), die (exits with status 3),
 // hang (stops reading and answering), garbage (sends a frame header that
-// announces 2 GiB), babble (adds commands nobody knows, every turn) or flood
-// (sends 1000 frames in one turn); N is the sensation at which it starts
-// (default 10). Every message received is echoed on standard output, and
-// the open descriptors are listed there at start.
+// announces 2 GiB), babble (adds commands nobody knows, every turn), flood
+// (sends 1000 frames in one turn), stranger (initialises for the team
+// "Stranger") or nocreate (initialises without creating first); N is the
+// sensation at which it starts (default 10; stranger and nocreate ignore
+// it). Every message received is echoed on standard output, and the open
+// descriptors are listed there at start.
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -224,8 +226,11 @@ int main(int argc, char** argv) {
       Send("A(fly away)");
       Send("xyz");
     }
-    if (sensations == 1) Send("A(create)");
-    if (sensations == 6) Send("A(init (unum " + std::to_string(unum) + ") (teamname " + team + "))");
+    if (sensations == 1 && mode != "nocreate") Send("A(create)");
+    if (sensations == 6) {
+      Send("A(init (unum " + std::to_string(unum) + ") (teamname " +
+           (mode == "stranger" ? "Stranger" : team) + "))");
+    }
     if (sensations > 6) player.Think(msg, mode == "idle");
     Send("D");
   }

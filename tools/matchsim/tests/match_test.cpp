@@ -8,12 +8,16 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
 
+#include "constants.h"
 #include "replay.h"
 #include "report.h"
 
@@ -25,6 +29,20 @@ std::string ReadFile(const std::string& path) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// A gzip file's text, as zcat shows it; "<unreadable>" if it is not whole.
+std::string ReadGzip(const std::string& path) {
+  gzFile file = gzopen(path.c_str(), "rb");
+  if (file == nullptr) return "<missing>";
+  std::string text;
+  char buffer[65536];
+  int n;
+  while ((n = gzread(file, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+  int status = Z_OK;
+  gzerror(file, &status);
+  gzclose(file);
+  return n < 0 || (status != Z_OK && status != Z_BUF_ERROR) ? "<unreadable>" : text;
 }
 
 std::string TempDir() {
@@ -54,7 +72,8 @@ class MatchTest : public ::testing::Test {
   void SetUp() override {
     ClearFakeSettings();
     config.playersPerTeam = 2;
-    config.programs = {{FAKE_AGENT, FAKE_AGENT}};
+    config.commands = {{{FAKE_AGENT}, {FAKE_AGENT}}};
+    config.noiseDeg = 0.0f;
     config.cycles = 300;
     config.timeoutSeconds = 2.0;
   }
@@ -119,6 +138,69 @@ TEST_F(MatchTest, FakeTeamsPlayAWholeMatchWithKicksOnBothSides) {
   EXPECT_TRUE(NoChildrenLeft());
 }
 
+// Keeps every cycle's ball, bodies and mode, and every event.
+class Recorder : public MatchObserver {
+ public:
+  struct Shown {
+    PlayMode mode;
+    tesk::Vector3f ball;
+    std::vector<Body> bodies;
+  };
+  void OnCycle(const MatchView& view) override {
+    cycles.push_back(Shown{view.referee.mode(), view.world.ball().pos, view.world.bodies()});
+  }
+  void OnEvent(const MatchEvent& event) override { events.push_back(event); }
+
+  std::vector<Shown> cycles;  // by cycle
+  std::vector<MatchEvent> events;
+};
+
+TEST_F(MatchTest, EventsSayWhoKickedFromWhereAndWhenTheModeChanged) {
+  config.cycles = 600;
+  Recorder recorder;
+  const MatchResult result = Play(&recorder);
+  ASSERT_EQ(recorder.cycles.size(), 601u);
+  int kicks[2] = {0, 0};
+  std::map<std::pair<Side, int>, int> byPlayer;
+  std::vector<int> modeChanges;
+  for (const MatchEvent& e : recorder.events) {
+    ASSERT_LT(e.cycle, 601);
+    const Recorder::Shown& shown = recorder.cycles[e.cycle];
+    if (e.kind == MatchEvent::Kind::kKick) {
+      // Made in the turn after cycle line C: the kicker and the ball stand
+      // where that line shows them, and the ball moves in the next.
+      ++kicks[SideIndex(e.side)];
+      ++byPlayer[{e.side, e.unum}];
+      const auto kicker = std::find_if(shown.bodies.begin(), shown.bodies.end(),
+                                       [&e](const Body& b) { return b.side == e.side && b.unum == e.unum; });
+      ASSERT_NE(kicker, shown.bodies.end());
+      EXPECT_EQ(kicker->pos, e.kickerPos);
+      EXPECT_EQ(shown.ball, e.ballPos);
+      EXPECT_LE((e.ballPos - e.kickerPos).Length(), kKickDistance);
+      EXPECT_NE(recorder.cycles[e.cycle + 1].ball, shown.ball);
+      EXPECT_EQ(e.power, 100.0f);  // as the fake agents kick
+      EXPECT_EQ(e.angleDeg, 20.0f);
+    } else if (e.kind == MatchEvent::Kind::kMode) {
+      EXPECT_EQ(shown.mode, e.mode);
+      EXPECT_NE(recorder.cycles[e.cycle - 1].mode, e.mode);
+      modeChanges.push_back(e.cycle);
+    }
+  }
+  EXPECT_EQ(kicks[0], result.kicks[0]);
+  EXPECT_EQ(kicks[1], result.kicks[1]);
+  EXPECT_GT(kicks[0] + kicks[1], 0);
+  ASSERT_EQ(result.kicksByPlayer.size(), 4u);
+  for (const PlayerKicks& p : result.kicksByPlayer) {
+    EXPECT_EQ(p.kicks, (byPlayer[{p.side, p.unum}]));
+  }
+  // One event for every change of mode between two cycle lines.
+  std::vector<int> expected;
+  for (int c = 1; c <= 600; ++c) {
+    if (recorder.cycles[c].mode != recorder.cycles[c - 1].mode) expected.push_back(c);
+  }
+  EXPECT_EQ(modeChanges, expected);
+}
+
 TEST_F(MatchTest, SameSeedAndAgentsPlayTheSameMatch) {
   config.noiseDeg = 0.5f;
   const std::string dir = TempDir();
@@ -143,7 +225,7 @@ TEST_F(MatchTest, SameSeedAndAgentsPlayTheSameMatch) {
 TEST_F(MatchTest, MisbehavingAgentIsOutItsBodyStandsStillAndTheMatchGoesOn) {
   const std::pair<const char*, const char*> cases[] = {
       {"die@40", "closed its link: it exited with status 3"},
-      {"hang@40", "gave no \"D\" within 0.5 s"},
+      {"hang@40", "gave no \"D\" within 0.5 s (--timeout)"},
       {"garbage@40", "sent a frame longer than 65536 bytes"},
       {"flood@40", "sent more than 256 frames in one turn"},
   };
@@ -192,28 +274,51 @@ TEST_F(MatchTest, AgentSendingWhatNobodyUnderstandsIsToldButPlaysOn) {
   EXPECT_EQ(diagnostics, expected);
 }
 
-TEST_F(MatchTest, FirstTeamNameSeenPlaysLeft) {
-  // The left team's agents die before they initialise, so the right team's
-  // name is the first the simulator sees.
+TEST_F(MatchTest, TeamsPlayOnTheirSidesUnderTheirNamesWhoeverInitialisesFirst) {
+  // Regression: the first team name an init carried used to take the left
+  // side, so a left team that never initialised swapped the teams.
   setenv("FAKE_AGENT_Vantrel_1", "die@1", 1);
   setenv("FAKE_AGENT_Vantrel_2", "die@1", 1);
   config.cycles = 30;
   config.logDir = TempDir();
-  BodyWatcher watcher(Side::kLeft, 2);
+  BodyWatcher watcher(Side::kRight, 2);
   const MatchResult result = Play(&watcher);
-  EXPECT_EQ(result.crashes.size(), 2u);
-  EXPECT_EQ(result.teams[0], "Kordane");
-  EXPECT_EQ(result.teams[1], "Vantrel");
-  EXPECT_FALSE(watcher.samples.empty());  // Kordane's 2 plays on the left
+  ASSERT_EQ(result.crashes.size(), 2u);
+  EXPECT_EQ(result.crashes[0].side, Side::kLeft);
+  EXPECT_EQ(result.teams[0], "Vantrel");
+  EXPECT_EQ(result.teams[1], "Kordane");
+  EXPECT_FALSE(watcher.samples.empty());  // Kordane's 2 plays on the right
   // ... and its team mate is seen under its team's name.
-  const std::string log = ReadFile(config.logDir + "/Kordane_2.log");
-  EXPECT_NE(log.find("(unum 2) (team left))(Vision"), std::string::npos);
+  const std::string log = ReadGzip(config.logDir + "/Kordane_2.log.gz");
+  EXPECT_NE(log.find("(unum 2) (team right))(Vision"), std::string::npos) << log.substr(0, 2000);
   EXPECT_NE(log.find("(Player (team Kordane) (id 1) (pol "), std::string::npos);
   std::system(("rm -rf '" + config.logDir + "'").c_str());
 }
 
+TEST_F(MatchTest, AgentThatInitialisesWronglyIsOutAndItsBodyNeverJoins) {
+  const std::pair<const char*, const char*> cases[] = {
+      // Regression: the name replaced the team's name, for everybody.
+      {"stranger", "sent init for the team \"Stranger\", but it plays for Vantrel"},
+      // Regression: the player stayed off the field, counted nowhere.
+      {"nocreate", "sent init before create"},
+  };
+  config.cycles = 30;
+  for (const auto& [mode, reason] : cases) {
+    setenv("FAKE_AGENT_Vantrel_2", mode, 1);
+    BodyWatcher watcher(Side::kLeft, 2);
+    const MatchResult result = Play(&watcher);
+    ASSERT_EQ(result.crashes.size(), 1u) << mode << diagnostics;
+    EXPECT_EQ(result.crashes[0].unum, 2);
+    EXPECT_EQ(result.crashes[0].cycle, 5);  // the sixth sensation
+    EXPECT_EQ(result.crashes[0].reason, reason);
+    EXPECT_TRUE(watcher.samples.empty()) << mode;
+    EXPECT_EQ(result.teams[0], "Vantrel");
+    EXPECT_EQ(result.teams[1], "Kordane");
+  }
+}
+
 TEST_F(MatchTest, AgentThatCannotBeStartedStopsTheMatchBeforeItBegins) {
-  config.programs[1] = "/nonexistent/agent";
+  config.commands[1] = {"/nonexistent/agent"};
   Match match(config, [](const std::string&) {});
   MatchResult result;
   std::string error;
@@ -321,11 +426,20 @@ TEST_F(ProgramTest, PlaysAndReportsTheSameMatchTwiceByteForByte) {
   EXPECT_NE(json.find(",\"crashed\":0,"), std::string::npos) << json;
   EXPECT_NE(json.find(",\"seed\":42,"), std::string::npos) << json;
 
-  // Header, cycles 0 to 300, result.
+  // Header, cycles 0 to 300, result; the event lines beside them (their
+  // meaning is MatchTest's affair).
   std::istringstream replay(replays[0]);
   std::string line;
   std::vector<std::string> replayLines;
-  while (std::getline(replay, line)) replayLines.push_back(line);
+  int events = 0;
+  while (std::getline(replay, line)) {
+    if (line.rfind("{\"event\":", 0) == 0) {
+      ++events;
+    } else {
+      replayLines.push_back(line);
+    }
+  }
+  EXPECT_GT(events, 0);
   ASSERT_EQ(replayLines.size(), 303u);
   EXPECT_EQ(replayLines[0].rfind("{\"replay\":\"matchsim\",\"field\":[105,68],", 0), 0u);
   EXPECT_EQ(replayLines[1].rfind("{\"cycle\":0,\"time\":0,\"mode\":\"BeforeKickOff\",\"score\":[0,0],", 0),
@@ -344,7 +458,7 @@ TEST_F(ProgramTest, WritesOneLogPerAgentAndTheProgress) {
   args.push_back("logs");
   ASSERT_EQ(Run(args), 0) << Err();
   for (const char* name : {"Vantrel_1", "Vantrel_2", "Kordane_1", "Kordane_2"}) {
-    const std::string log = ReadFile(dir + "/logs/" + name + ".log");
+    const std::string log = ReadGzip(dir + "/logs/" + name + ".log.gz");
     EXPECT_NE(log.find("fake agent "), std::string::npos) << name;
     EXPECT_NE(log.find("end of input"), std::string::npos) << name;
   }

@@ -25,41 +25,62 @@ TEST(OptionsTest, DefaultsPlayAFullMatchOfElevenAgainstEleven) {
   EXPECT_EQ(o.match.playersPerTeam, 11);
   EXPECT_EQ(o.match.teamNames[0], "Vantrel");
   EXPECT_EQ(o.match.teamNames[1], "Kordane");
-  EXPECT_EQ(o.match.programs[0], "");
+  EXPECT_TRUE(o.match.commands[0].empty());
+  EXPECT_TRUE(o.match.commands[1].empty());
   EXPECT_EQ(o.match.cycles, 3000);
   EXPECT_EQ(o.match.seed, 1u);
-  EXPECT_EQ(o.match.noiseDeg, 0.0f);
+  EXPECT_EQ(o.match.noiseDeg, 0.2f);
   EXPECT_FALSE(o.match.myPos);
   EXPECT_EQ(o.match.timeoutSeconds, 5.0);
+  EXPECT_EQ(o.match.startTimeoutSeconds, 30.0);
   EXPECT_FALSE(o.quiet || o.json || o.help);
 }
 
 TEST(OptionsTest, EveryOptionIsRead) {
   Options o;
   std::string error;
-  ASSERT_TRUE(Parse({"--players",     "3",
-                     "--left",        "Ours",
-                     "--right",       "Theirs-2",
-                     "--left-agent",  "/a",
-                     "--right-agent", "/b",
-                     "--cycles",      "600",
-                     "--seed",        "18446744073709551615",
-                     "--noise",       "0.5",
-                     "--mypos",       "--timeout",
-                     "0.25",          "--logs",
-                     "here",          "--quiet",
-                     "--json",        "--replay",
-                     "r.jsonl",       "--svg",
-                     "m.svg",         "--svg-window",
-                     "300:420",       "--html",
-                     "m.html",        "--help"},
+  ASSERT_TRUE(Parse({"--players",
+                     "3",
+                     "--left",
+                     "Ours",
+                     "--right",
+                     "Theirs-2",
+                     "--left-agent",
+                     "python3 'my agent.py' -v",
+                     "--right-agent",
+                     "/b",
+                     "--start-timeout",
+                     "90",
+                     "--cycles",
+                     "600",
+                     "--seed",
+                     "18446744073709551615",
+                     "--noise",
+                     "0.5",
+                     "--mypos",
+                     "--timeout",
+                     "0.25",
+                     "--logs",
+                     "here",
+                     "--quiet",
+                     "--json",
+                     "--replay",
+                     "r.jsonl",
+                     "--svg",
+                     "m.svg",
+                     "--svg-window",
+                     "300:420",
+                     "--html",
+                     "m.html",
+                     "--help"},
                     &o, &error))
       << error;
   EXPECT_EQ(o.match.playersPerTeam, 3);
   EXPECT_EQ(o.match.teamNames[0], "Ours");
   EXPECT_EQ(o.match.teamNames[1], "Theirs-2");
-  EXPECT_EQ(o.match.programs[0], "/a");
-  EXPECT_EQ(o.match.programs[1], "/b");
+  EXPECT_EQ(o.match.commands[0], (std::vector<std::string>{"python3", "my agent.py", "-v"}));
+  EXPECT_EQ(o.match.commands[1], (std::vector<std::string>{"/b"}));
+  EXPECT_EQ(o.match.startTimeoutSeconds, 90.0);
   EXPECT_EQ(o.match.cycles, 600);
   EXPECT_EQ(o.match.seed, 18446744073709551615u);
   EXPECT_EQ(o.match.noiseDeg, 0.5f);
@@ -72,6 +93,13 @@ TEST(OptionsTest, EveryOptionIsRead) {
   EXPECT_EQ(o.svgFrom, 300);
   EXPECT_EQ(o.svgTo, 420);
   EXPECT_EQ(o.htmlPath, "m.html");
+}
+
+TEST(OptionsTest, ShortHelpIsHelp) {
+  Options o;
+  std::string error;
+  ASSERT_TRUE(Parse({"-h"}, &o, &error)) << error;
+  EXPECT_TRUE(o.help);
 }
 
 TEST(OptionsTest, SvgWindowIsTheWholeMatchUnlessGiven) {
@@ -97,6 +125,17 @@ TEST(OptionsTest, BadCommandLinesAreRefusedWithTheReason) {
       {{"--noise", "-1"}, "--noise takes degrees from 0 to 45, not \"-1\""},
       {{"--noise", "nan"}, "--noise takes degrees from 0 to 45, not \"nan\""},
       {{"--timeout", "0"}, "--timeout takes seconds above 0 and up to 3600, not \"0\""},
+      {{"--start-timeout", "-1"}, "--start-timeout takes seconds above 0 and up to 3600, not \"-1\""},
+      {{"--start-timeout"}, "--start-timeout needs a value"},
+      {{"--left-agent", "python3 'x"},
+       "--left-agent takes a command: a program and its arguments, quoted as in a shell, not \"python3 'x\": "
+       "a ' "
+       "quote is not closed"},
+      {{"--right-agent", " "},
+       "--right-agent takes a command: a program and its arguments, quoted as in a shell, not \" \": nothing "
+       "to "
+       "run"},
+      {{"-x"}, "unknown option \"-x\""},
       {{"--left", "two words"}, "--left takes a name of 1 to 32 letters, digits, _ or -, not \"two words\""},
       {{"--right", "(x)"}, "--right takes a name of 1 to 32 letters, digits, _ or -, not \"(x)\""},
       {{"--left", ""}, "--left takes a name of 1 to 32 letters, digits, _ or -, not \"\""},
@@ -123,10 +162,15 @@ TEST(OptionsTest, UsageNamesEveryOption) {
   const std::string usage = UsageText();
   EXPECT_EQ(usage.rfind("usage: matchsim [options]\n", 0), 0u);
   for (const char* option :
-       {"--players N", "--left NAME", "--right NAME", "--left-agent PATH", "--right-agent PATH", "--cycles N",
-        "--seed N", "--noise SIGMA", "--mypos", "--timeout SECONDS", "--logs DIR", "--quiet", "--json",
-        "--replay FILE", "--svg FILE", "--svg-window FROM:TO", "--html FILE", "--help"}) {
-    EXPECT_NE(usage.find(std::string("  ") + option + " "), std::string::npos) << option;
+       {"--players N", "--left NAME", "--right NAME", "--left-agent COMMAND", "--right-agent COMMAND",
+        "--cycles N", "--seed N", "--noise SIGMA", "--mypos", "--timeout SECONDS", "--start-timeout SECONDS",
+        "--logs DIR", "--quiet", "--json", "--replay FILE", "--svg FILE", "--svg-window FROM:TO",
+        "--html FILE", "-h, --help"}) {
+    EXPECT_NE(usage.find(std::string("  ") + option), std::string::npos) << option;
+  }
+  // No line runs past 80 columns.
+  for (std::size_t from = 0, end; (end = usage.find('\n', from)) != std::string::npos; from = end + 1) {
+    EXPECT_LE(end - from, 80u) << usage.substr(from, end - from);
   }
 }
 

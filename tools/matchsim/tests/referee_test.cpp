@@ -144,6 +144,37 @@ TEST_F(RefereeTest, GoalIntoTheLeftGoalCountsForTheRight) {
   EXPECT_EQ(referee.score(Side::kRight), 1);
 }
 
+TEST_F(RefereeTest, GoalNamesTheLastPlayerToTouchTheBallAsItsScorer) {
+  struct Case {
+    Side kicker;
+    float x;   // where the kick is taken
+    float dx;  // which way
+    Side credited;
+    bool ownGoal;
+  };
+  const Case cases[] = {
+      {Side::kLeft, 45.0f, 1.0f, Side::kLeft, false},
+      {Side::kLeft, -45.0f, -1.0f, Side::kRight, true},
+      {Side::kRight, -45.0f, -1.0f, Side::kRight, false},
+      {Side::kRight, 45.0f, 1.0f, Side::kLeft, true},
+  };
+  for (const Case& c : cases) {
+    World fresh;
+    world = fresh;
+    referee = Referee(10000);
+    StartPlay();
+    KickFrom(c.kicker, c.x, 1.0f, c.dx, 0.0f, 100.0f);
+    PlayUntilStopped();
+    ASSERT_EQ(referee.goals().size(), 1u);
+    const Goal& goal = referee.goals()[0];
+    EXPECT_EQ(goal.side, c.credited);
+    EXPECT_TRUE(goal.hasScorer);
+    EXPECT_EQ(goal.scorerSide, c.kicker);
+    EXPECT_EQ(goal.scorerUnum, 5);
+    EXPECT_EQ(goal.ownGoal(), c.ownGoal);
+  }
+}
+
 TEST_F(RefereeTest, FastBallCrossingBetweenThePostsCountsWhereverTheStepEnds) {
   StartPlay();
   // Aimed so that it passes the line 3.4 m from the centre, but the cycle

@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -49,8 +50,8 @@ constexpr uint32_t kMaxReceiveBody = 64 * 1024;
 
 /// Where one of the child's output streams goes. The parent opens what it
 /// names before the child starts, so that a path that cannot be opened is
-/// reported by Start; a new kind (say, a pipe the parent reads) is one more
-/// case here and in the one place that opens it.
+/// reported by Start; a new kind is one more case here and in the one place
+/// that opens it.
 class Output {
  public:
   enum class Kind {
@@ -58,10 +59,13 @@ class Output {
     kDiscard,         // /dev/null
     kFile,            // a file, created when missing
     kStandardOutput,  // (standard error only) wherever standard output goes
+    kPipe,            // (standard output only) a pipe the parent reads:
+                      // Options::outputSink gets what arrives
   };
 
   static Output Inherit() { return Output(Kind::kInherit); }
   static Output Discard() { return Output(Kind::kDiscard); }
+  static Output Pipe() { return Output(Kind::kPipe); }
   /// The file at `path`, emptied first unless `append`.
   static Output File(std::string path, bool append = false) {
     Output output(Kind::kFile);
@@ -83,6 +87,10 @@ class Output {
   bool mAppend = false;
 };
 
+/// Receives what a child writes to an Output::Pipe(), in the order written,
+/// while the parent waits in Send, Receive or Reap, or calls DrainOutput.
+using OutputSink = std::function<void(std::string_view bytes)>;
+
 /// What to start and how.
 struct Options {
   /// A path to a regular executable file, or a name without '/' looked up in
@@ -97,6 +105,10 @@ struct Options {
   std::string workingDirectory;
   Output standardOutput = Output::Discard();
   Output standardError = Output::StandardOutput();
+  /// Required with standardOutput = Output::Pipe(); it is called only from
+  /// within calls on the AgentProcess (its destructor included), so what it
+  /// writes to must outlive the AgentProcess.
+  OutputSink outputSink;
   /// Descriptors 3 and 4 on pipes to the parent; without, the child has
   /// neither open (Send and Receive then answer kClosed).
   bool link = true;
@@ -137,13 +149,22 @@ class AgentProcess {
   Result Send(std::string_view body, Deadline deadline);
   /// Receives the next frame's body, waiting until `deadline`.
   Result Receive(std::string* body, Deadline deadline);
+  /// With Output::Pipe(): hands whatever the child has written so far to
+  /// the sink, without waiting. Send, Receive and Reap do this by
+  /// themselves while they wait, so that a child never blocks on a full
+  /// output pipe while the parent waits for it; a parent that waits for
+  /// another child meanwhile calls this now and then (the pipe holds up to
+  /// 1 MiB where the system allows it, else 64 KiB).
+  void DrainOutput();
 
   /// Closes the child's input: it reads end of input and should exit.
   void CloseInput();
   /// Waits for the child to exit until `deadline`, then kills its group;
-  /// either way it is reaped and every descriptor to it closed.
+  /// either way it is reaped, its output drained to the end and every
+  /// descriptor to it closed.
   void Reap(Deadline deadline);
-  /// Kills the child and whatever it started in its group, and reaps it.
+  /// Kills the child and whatever it started in its group, reaps it and
+  /// drains its output.
   void Kill();
 
   bool running() const { return mPid > 0; }
@@ -160,11 +181,17 @@ class AgentProcess {
  private:
   /// Waits for the child, blocking or not; true once it is reaped.
   bool Wait(bool block);
+  /// Waits until `fd` is ready for `events` or the child's output has
+  /// something (which is then drained), until `deadline`: 1 when `fd` is
+  /// ready, 0 at the deadline, -1 with errno on failure.
+  int PollWithOutput(int fd, short events, Deadline deadline);
   void CloseDescriptors();
 
   pid_t mPid = -1;
-  int mWriteFd = -1;  // our end of the child's descriptor 3
-  int mReadFd = -1;   // our end of the child's descriptor 4
+  int mWriteFd = -1;   // our end of the child's descriptor 3
+  int mReadFd = -1;    // our end of the child's descriptor 4
+  int mOutputFd = -1;  // our end of the child's standard output, with Output::Pipe()
+  OutputSink mOutputSink;
   int mWaitStatus = -1;
   rusage mUsage;
   quorvin::FrameDecoder mDecoder;
