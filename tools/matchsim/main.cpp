@@ -160,7 +160,10 @@ int main(int argc, char** argv) {
     for (const std::string* path : {&options.replayPath, &options.htmlPath}) {
       if (!path->empty()) unlink(path->c_str());
     }
-    if (freshLogDir) rmdir(config.logDir.c_str());
+    if (freshLogDir) {
+      rmdir(config.logDir.c_str());
+      rmdir("matchsim-logs");  // if this match made it, and nothing else is in it
+    }
     return Fail(message, 1);
   };
 

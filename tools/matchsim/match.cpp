@@ -315,20 +315,17 @@ void Match::Init(Agent& agent, const Command& command) {
           "sent init for the team \"" + Printable(command.team) + "\", but it plays for " + agent.team);
     return;
   }
-  if (command.unum < 1 || command.unum > 11) {
-    Complain(agent, "init with uniform number " + std::to_string(command.unum) + " (1 to 11 play)");
+  // The number it was started with, which no team mate has: the reports
+  // name every player by it.
+  if (command.unum != agent.unum) {
+    Crash(agent, "sent init with uniform number " + std::to_string(command.unum) +
+                     ", but it plays as number " + std::to_string(agent.unum));
     return;
-  }
-  for (const Body& body : mWorld.bodies()) {
-    if (body.side == agent.side && body.unum == command.unum) {
-      Complain(agent, "init with uniform number " + std::to_string(command.unum) + ", which is taken");
-      return;
-    }
   }
   // New bodies wait beside the field, in their own half, until they beam to
   // their places.
-  const float benchX = -SideSign(agent.side) * (2.0f + 4.0f * static_cast<float>(command.unum));
-  agent.body = mWorld.AddBody(agent.side, command.unum, benchX, -(kFieldWidth / 2.0f + 2.0f));
+  const float benchX = -SideSign(agent.side) * (2.0f + 4.0f * static_cast<float>(agent.unum));
+  agent.body = mWorld.AddBody(agent.side, agent.unum, benchX, -(kFieldWidth / 2.0f + 2.0f));
 }
 
 void Match::ResolveKicks() {

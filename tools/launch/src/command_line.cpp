@@ -59,8 +59,9 @@ bool SplitCommandLine(std::string_view text, std::vector<std::string>* words, st
           ++j;
           if (text[j] != '\n') word += text[j];
         } else if (text[j] == '$' || text[j] == '`') {
-          return Refuse(words, error, std::string("no shell runs the command, so ") + text[j] +
-                                          " inside \"...\" would be taken literally: escape it with \\ or use '...'");
+          return Refuse(words, error,
+                        std::string("no shell runs the command, so ") + text[j] +
+                            " inside \"...\" would be taken literally: escape it with \\ or use '...'");
         } else {
           word += text[j];
         }

@@ -12,7 +12,8 @@ namespace {
 std::string Split(const std::string& text) {
   std::vector<std::string> words{"stale"};
   std::string error;
-  if (!SplitCommandLine(text, &words, &error)) return "refused: " + error + (words.empty() ? "" : " (words left)");
+  if (!SplitCommandLine(text, &words, &error))
+    return "refused: " + error + (words.empty() ? "" : " (words left)");
   std::string out;
   for (const std::string& word : words) out += "[" + word + "]";
   return out;
@@ -73,14 +74,18 @@ TEST(CommandLineTest, WhatCannotBeSplitOrWouldNeedAShellIsRefused) {
       {"prog > log",
        "refused: no shell runs the command, so > would be taken literally: quote it, or put the shell "
        "command into a script"},
-      {"a|b", "refused: no shell runs the command, so | would be taken literally: quote it, or put the shell "
-              "command into a script"},
-      {"prog $HOME", "refused: no shell runs the command, so $ would be taken literally: quote it, or put the "
-                     "shell command into a script"},
-      {"prog \"$HOME\"", "refused: no shell runs the command, so $ inside \"...\" would be taken literally: "
-                         "escape it with \\ or use '...'"},
-      {"prog \"`id`\"", "refused: no shell runs the command, so ` inside \"...\" would be taken literally: "
-                        "escape it with \\ or use '...'"},
+      {"a|b",
+       "refused: no shell runs the command, so | would be taken literally: quote it, or put the shell "
+       "command into a script"},
+      {"prog $HOME",
+       "refused: no shell runs the command, so $ would be taken literally: quote it, or put the "
+       "shell command into a script"},
+      {"prog \"$HOME\"",
+       "refused: no shell runs the command, so $ inside \"...\" would be taken literally: "
+       "escape it with \\ or use '...'"},
+      {"prog \"`id`\"",
+       "refused: no shell runs the command, so ` inside \"...\" would be taken literally: "
+       "escape it with \\ or use '...'"},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(Split(text), expected) << text;
   // Quoted, the same characters are plain text.

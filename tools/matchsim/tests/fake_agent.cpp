@@ -10,9 +10,10 @@
 // hang (stops reading and answering), garbage (sends a frame header that
 // announces 2 GiB), babble (adds commands nobody knows, every turn), flood
 // (sends 1000 frames in one turn), stranger (initialises for the team
-// "Stranger") or nocreate (initialises without creating first); N is the
-// sensation at which it starts (default 10; stranger and nocreate ignore
-// it). Every message received is echoed on standard output, and the open
+// "Stranger"), renumber (initialises as number 11) or nocreate (initialises
+// without creating first); N is the
+// sensation at which it starts (default 10; stranger, renumber and
+// nocreate ignore it). Every message received is echoed on standard output, and the open
 // descriptors are listed there at start.
 #include <dirent.h>
 #include <fcntl.h>
@@ -228,7 +229,7 @@ int main(int argc, char** argv) {
     }
     if (sensations == 1 && mode != "nocreate") Send("A(create)");
     if (sensations == 6) {
-      Send("A(init (unum " + std::to_string(unum) + ") (teamname " +
+      Send("A(init (unum " + std::to_string(mode == "renumber" ? 11 : unum) + ") (teamname " +
            (mode == "stranger" ? "Stranger" : team) + "))");
     }
     if (sensations > 6) player.Think(msg, mode == "idle");

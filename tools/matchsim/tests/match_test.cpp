@@ -12,8 +12,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -301,6 +303,8 @@ TEST_F(MatchTest, AgentThatInitialisesWronglyIsOutAndItsBodyNeverJoins) {
       {"stranger", "sent init for the team \"Stranger\", but it plays for Vantrel"},
       // Regression: the player stayed off the field, counted nowhere.
       {"nocreate", "sent init before create"},
+      // Reports name players by the number they were started with.
+      {"renumber", "sent init with uniform number 11, but it plays as number 2"},
   };
   config.cycles = 30;
   for (const auto& [mode, reason] : cases) {
@@ -370,9 +374,14 @@ class ProgramTest : public ::testing::Test {
   int Run(const std::vector<std::string>& args) { return Wait(Start(args)); }
   // Starts a long match and returns once it is under way: every agent has
   // answered and the replay has grown past its first buffer.
-  pid_t StartLongMatch() {
+  pid_t StartLongMatch(bool logs = false) {
     std::vector<std::string> args = FakeMatch(1000000);
-    for (const char* a : {"--quiet", "--replay", "replay.jsonl"}) args.push_back(a);
+    for (const char* a : {"--replay", "replay.jsonl"}) args.push_back(a);
+    if (logs) {
+      args.insert(args.end(), {"--logs", "logs"});
+    } else {
+      args.push_back("--quiet");
+    }
     unlink((dir + "/replay.jsonl").c_str());  // a previous match's would look under way
     const pid_t pid = Start(args);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -384,6 +393,18 @@ class ProgramTest : public ::testing::Test {
   std::vector<std::string> FakeMatch(int cycles) {
     return {"--players",    "2",        "--cycles",      std::to_string(cycles),
             "--left-agent", FAKE_AGENT, "--right-agent", FAKE_AGENT};
+  }
+  // What the scratch folder holds besides matchsim's output, sorted, with a
+  // '/' after folders.
+  std::string Listing() const {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+      const std::string name = entry.path().string().substr(dir.size() + 1);
+      if (name != "stdout" && name != "stderr") names.insert(name + (entry.is_directory() ? "/" : ""));
+    }
+    std::string listing;
+    for (const std::string& name : names) listing += name + " ";
+    return listing;
   }
   std::string Out() const { return ReadFile(dir + "/stdout"); }
   std::string Err() const { return ReadFile(dir + "/stderr"); }
@@ -479,11 +500,21 @@ TEST_F(ProgramTest, CtrlCAndSigtermEndTheMatchAndEveryAgent) {
   // Orphaned agents would come to this process, so none can hide.
   ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
   for (int signal : {SIGINT, SIGTERM}) {
-    const pid_t pid = StartLongMatch();
+    const pid_t pid = StartLongMatch(true);
     kill(pid, signal);
     EXPECT_EQ(Wait(pid), 128 + signal);
     EXPECT_EQ(Out().rfind("interrupted: Vantrel ", 0), 0u) << Out();
     EXPECT_TRUE(NoChildrenLeft());
+    // Every log is a whole gzip file, down to what the agent said last.
+    for (const char* name : {"Vantrel_1", "Vantrel_2", "Kordane_1", "Kordane_2"}) {
+      const std::string path = dir + "/logs/" + name + ".log.gz";
+      EXPECT_EQ(std::system(("zcat '" + path + "' > /dev/null").c_str()), 0) << name;
+      const std::string log = ReadGzip(path);
+      EXPECT_NE(log.find(std::string("fake agent ") + name[0]), std::string::npos) << name;
+      const std::string last = "end of input\n";
+      EXPECT_EQ(log.size() > last.size() ? log.substr(log.size() - last.size()) : log, last) << name;
+      unlink(path.c_str());
+    }
   }
 }
 
@@ -511,12 +542,54 @@ TEST_F(ProgramTest, BadCommandLineIsRefusedAndHelpShowsTheUsage) {
   EXPECT_EQ(
       Err(),
       "matchsim: --players takes a number from 1 to 11, not \"12\"\n(matchsim --help lists the options)\n");
-  EXPECT_EQ(Run({"--help"}), 0);
-  EXPECT_EQ(Out().rfind("usage: matchsim [options]\n", 0), 0u);
+  EXPECT_EQ(Run({"--left-agent", "python3 'chaser.py"}), 2);
+  EXPECT_EQ(Err(),
+            "matchsim: --left-agent takes a command: a program and its arguments, quoted as in a shell, not "
+            "\"python3 'chaser.py\": a ' quote is not closed\n(matchsim --help lists the options)\n");
+  for (const char* help : {"--help", "-h"}) {
+    EXPECT_EQ(Run({help}), 0) << help;
+    EXPECT_EQ(Out().rfind("usage: matchsim [options]\n", 0), 0u) << help;
+  }
   EXPECT_EQ(Run({"--left-agent", "/nonexistent/agent", "--quiet"}), 1);
   EXPECT_EQ(Err().rfind("matchsim: cannot run the agent /nonexistent/agent: No such file or directory", 0),
             0u)
       << Err();
+}
+
+TEST_F(ProgramTest, MatchThatCannotBeSetUpIsRefusedAndLeavesNothingBehind) {
+  std::filesystem::create_directory(dir + "/folder");
+  std::ofstream(dir + "/plain") << "#!/bin/sh\n";
+  std::ofstream(dir + "/lost") << "#!/nonexistent/interpreter\n";
+  std::filesystem::permissions(dir + "/lost", std::filesystem::perms::owner_all);
+  const std::string fixtures = "folder/ lost plain ";
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const Case cases[] = {
+      // Regression: a directory played as eleven crashed agents.
+      {{"--left-agent", dir + "/folder"}, "cannot run the agent " + dir + "/folder: Is a directory"},
+      {{"--right-agent", dir + "/plain --fast"}, "cannot run the agent " + dir + "/plain: Permission denied"},
+      {{"--left-agent", "matchsim-no-such-agent"},
+       "cannot run the agent matchsim-no-such-agent: not found in PATH"},
+      // Regression: the whole match was played before the picture failed.
+      {{"--svg", "no/such/folder/m.svg", "--replay", "r.jsonl", "--html", "m.html"},
+       "cannot write no/such/folder/m.svg: No such file or directory"},
+      {{"--replay", "folder"}, "cannot write folder: Is a directory"},
+      {{"--html", "plain/m.html"}, "cannot write plain/m.html: Not a directory"},
+      {{"--logs", "plain"}, "cannot write into plain: Not a directory"},
+      // Found only when it is started: the files opened by then go again.
+      {{"--left-agent", dir + "/lost", "--replay", "r.jsonl", "--html", "m.html"},
+       "cannot run " + dir + "/lost: No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--players", "2", "--cycles", "10"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    EXPECT_EQ(Run(args), 1) << c.error;
+    EXPECT_NE(Err().find("matchsim: " + c.error), std::string::npos) << Err();
+    EXPECT_EQ(Out(), "");
+    EXPECT_EQ(Listing(), fixtures) << c.error;
+  }
 }
 
 TEST_F(ProgramTest, OutputsThatCannotBeWrittenStopItBeforeTheMatch) {

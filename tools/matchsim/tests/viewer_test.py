@@ -305,8 +305,8 @@ def disc_share(shot, cx, cy, radius, colour, counted):
 
 
 def read_replay(path):
-    """(header, {cycle: line}, result) of a replay file."""
-    header, cycles, result = None, {}, None
+    """(header, {cycle: line}, result, [event lines]) of a replay file."""
+    header, cycles, result, events = None, {}, None, []
     with open(path) as lines:
         for line in lines:
             o = json.loads(line)
@@ -314,9 +314,11 @@ def read_replay(path):
                 header = o
             elif "result" in o:
                 result = o["result"]
-            elif "cycle" in o and "event" not in o:
+            elif "event" in o:
+                events.append(o)
+            elif "cycle" in o:
                 cycles[o["cycle"]] = o
-    return header, cycles, result
+    return header, cycles, result, events
 
 
 def run_matchsim(directory, *args):
@@ -344,7 +346,7 @@ class ViewerTest(unittest.TestCase):
         run_matchsim(cls.dir, "--players", "11", "--cycles", "3000", "--left-agent", ARGS.agent,
                      "--right-agent", ARGS.agent, "--html", "match.html", "--replay", "replay.jsonl")
         cls.page = os.path.join(cls.dir, "match.html")
-        cls.header, cls.cycles, cls.result = read_replay(os.path.join(cls.dir, "replay.jsonl"))
+        cls.header, cls.cycles, cls.result, cls.events = read_replay(os.path.join(cls.dir, "replay.jsonl"))
         cls.browser = Browser(ARGS.browser, *WINDOW)
 
     @classmethod
@@ -456,15 +458,33 @@ class ViewerTest(unittest.TestCase):
             with open(os.path.join(ARGS.keep_screenshots, "goal.png"), "wb") as out:
                 out.write(base64.b64decode(self.browser.page("Page.captureScreenshot", {"format": "png"})["data"]))
 
-    def test_goal_shows_in_header_and_event_list(self):
-        goal = self.result["goals"][0]
-        team = self.result["teams"][0 if goal["side"] == "left" else 1]
+    def test_goal_shows_its_scorer_in_header_and_event_list_beside_every_kick(self):
+        goal = next(e for e in self.events if e["event"] == "goal")
+        self.assertEqual(goal["cycle"], self.result["goals"][0]["cycle"])
+        self.assertEqual(goal["scorer"], self.result["goals"][0]["scorer"])
+        teams = self.result["teams"]
+        team = teams[0 if goal["side"] == "left" else 1]
+        score = "%d : %d" % tuple(goal["score"])
+        if goal["scorer"] is None:
+            headline, text = "GOAL · " + team, "Goal for %s · %s" % (team, score)
+        else:
+            scorer = "%s %d" % (teams[0 if goal["scorer"]["side"] == "left" else 1], goal["scorer"]["unum"])
+            if goal["own_goal"]:
+                headline, text = "GOAL · own goal by " + scorer, "Goal for %s, own goal by %s · %s" % (team, scorer, score)
+            else:
+                headline, text = "GOAL · " + scorer, "Goal! %s scores · %s" % (scorer, score)
         self.open_at(goal["cycle"] + 1)
-        self.assertEqual(self.browser.evaluate("document.getElementById('goal-flash').textContent"),
-                         "GOAL · " + team)
+        self.assertEqual(self.browser.evaluate("document.getElementById('goal-flash').textContent"), headline)
         texts = self.browser.evaluate("[...document.querySelectorAll('#events li.goal .what')].map(e => e.textContent)")
-        self.assertEqual(texts[0], "Goal for %s · %d : %d" % (team, 1 if goal["side"] == "left" else 0,
-                                                              1 if goal["side"] == "right" else 0))
+        self.assertEqual(texts[0], text)
+        # Every kick of the replay is in the list, under its kicker's name.
+        kicks = [e for e in self.events if e["event"] == "kick"]
+        self.assertGreater(len(kicks), 0)
+        self.assertEqual(sum(self.result["kicks"]), len(kicks))
+        shown = self.browser.evaluate("[...document.querySelectorAll('#events li.kick .what')].map(e => e.textContent)")
+        self.assertEqual(shown, ["%s %d kicks (power %d, %d°)" % (teams[0 if k["side"] == "left" else 1], k["unum"],
+                                                                 round(k["power"]), round(k["angle"]))
+                                 for k in sorted(kicks, key=lambda k: k["cycle"])])
 
     def test_keyboard_steps_plays_and_jumps_to_events(self):
         state = self.open_at(100)
@@ -475,9 +495,8 @@ class ViewerTest(unittest.TestCase):
         self.assertEqual(b.wait_state(lambda s: s["cycle"] != 101)["cycle"], 111)
         b.key("ArrowLeft")
         self.assertEqual(b.wait_state(lambda s: s["cycle"] != 111)["cycle"], 110)
-        # The next event after cycle 110: the next change of play mode.
-        modes = [(c, self.cycles[c]["mode"]) for c in sorted(self.cycles)]
-        next_change = next(c for (c, m), (_, before) in zip(modes[1:], modes) if m != before and c > 110)
+        # The next event after cycle 110, of any kind.
+        next_change = min(e["cycle"] for e in self.events if e["cycle"] > 110)
         b.key("n")
         self.assertEqual(b.wait_state(lambda s: s["cycle"] != 110)["cycle"], next_change)
         b.key("p")
@@ -639,9 +658,10 @@ class ViewerTest(unittest.TestCase):
             time.sleep(0.05)
         self.assertEqual(self.browser.state()["ball"], [1, 2, 0])
 
-    def test_page_holds_team_names_agents_chose_as_text(self):
-        # The left team's agents name their team themselves; the name reaches
-        # the page through the embedded replay.
+    def test_what_an_agent_sent_shows_as_text(self):
+        # The left team's agents initialise for a team named like markup; they
+        # are out for it, the teams keep their names, and the crash reason,
+        # which quotes the name, reaches the page as text.
         agent = os.path.join(self.dir, "hostile_agent.sh")
         with open(agent, "w") as out:
             out.write("#!/bin/sh\nexec '%s' --teamname '%s' \"$3\" \"$4\"\n" % (ARGS.fake_agent, HOSTILE_TEAM))
@@ -650,10 +670,12 @@ class ViewerTest(unittest.TestCase):
                      ARGS.fake_agent, "--html", "hostile.html")
         self.open(os.path.join(self.dir, "hostile.html"), 60)
         state = self.browser.wait_state(lambda s: s.get("cycle") == 60)
-        self.assertEqual(state["teams"][0], HOSTILE_TEAM)
-        self.assertEqual(self.browser.evaluate("document.getElementById('left-name').textContent"), HOSTILE_TEAM)
+        self.assertEqual(state["teams"], ["Vantrel", "Kordane"])
+        crashes = [text for text in self.event_texts() if text.startswith("crash ")]
+        self.assertEqual(crashes, ["crash 0:00.5 Vantrel %d out: sent init for the team \"%s\", but it plays for "
+                                   "Vantrel" % (unum, HOSTILE_TEAM) for unum in (1, 2)])
         self.assertEqual(self.browser.evaluate("document.querySelectorAll('img').length"), 0)
-        self.assertTrue(self.browser.evaluate("document.title").startswith(HOSTILE_TEAM + " 0 : 0 "))
+        self.assertTrue(self.browser.evaluate("document.title").startswith("Vantrel 0 : 0 Kordane"))
 
 
 def main():
