@@ -1,6 +1,7 @@
 // One agent's log: every byte it writes to its standard output and error,
 // compressed as it arrives into a gzip file (read it with zcat or zless).
-// The echo of every message that an agent writes shrinks some thirty times.
+// strikel's logs, the echo of every message, shrink four times with the
+// default percept noise and five times without.
 #ifndef MATCHSIM_AGENT_LOG_H_
 #define MATCHSIM_AGENT_LOG_H_
 
