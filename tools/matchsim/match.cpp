@@ -41,6 +41,16 @@ std::string Printable(const std::string& text) {
   return out;
 }
 
+// An event about one player; the caller fills in the rest.
+MatchEvent PlayerEvent(MatchEvent::Kind kind, int cycle, Side side, int unum) {
+  MatchEvent event;
+  event.kind = kind;
+  event.cycle = cycle;
+  event.side = side;
+  event.unum = unum;
+  return event;
+}
+
 std::string DescribeExit(int status) {
   if (status == -1) return "it ended";
   if (WIFEXITED(status)) return "it exited with status " + std::to_string(WEXITSTATUS(status));
@@ -347,11 +357,7 @@ void Match::ResolveKicks() {
   const KickRequest& kick = mKicks[best];
   const Agent& agent = *mAgents[kick.agent];
   const Body& kicker = mWorld.body(agent.body);
-  MatchEvent event;
-  event.kind = MatchEvent::Kind::kKick;
-  event.cycle = mReferee.cycle();
-  event.side = kicker.side;
-  event.unum = kicker.unum;
+  MatchEvent event = PlayerEvent(MatchEvent::Kind::kKick, mReferee.cycle(), kicker.side, kicker.unum);
   event.kickerPos = kicker.pos;
   event.ballPos = mWorld.ball().pos;
   const World::KickApplied applied = mWorld.Kick(agent.body, kick.angle, kick.power);
@@ -369,11 +375,7 @@ void Match::Crash(Agent& agent, const std::string& reason) {
   agent.process.Kill();
   if (agent.body >= 0) mWorld.Halt(agent.body);
   mResult.crashes.push_back(matchsim::Crash{agent.side, agent.team, agent.unum, mReferee.cycle(), reason});
-  MatchEvent event;
-  event.kind = MatchEvent::Kind::kCrash;
-  event.cycle = mReferee.cycle();
-  event.side = agent.side;
-  event.unum = agent.unum;
+  MatchEvent event = PlayerEvent(MatchEvent::Kind::kCrash, mReferee.cycle(), agent.side, agent.unum);
   event.team = agent.team;
   event.reason = reason;
   Report(event);

@@ -8,13 +8,14 @@ towards the goal it attacks.
 """
 
 import argparse
-import json
 import os
 import shlex
 import subprocess
 import sys
 import tempfile
 import unittest
+
+from viewer_test import read_replay
 
 ARGS = None
 # How far on the ball is looked at after a kick: long enough to have flown
@@ -34,16 +35,7 @@ def play(directory, side, chaser_command):
                           timeout=240)
     if done.returncode != 0:
         raise AssertionError("%s failed (%d): %s" % (" ".join(command), done.returncode, done.stderr))
-    result, events, cycles = None, [], {}
-    with open(replay) as lines:
-        for line in lines:
-            o = json.loads(line)
-            if "result" in o:
-                result = o["result"]
-            elif "event" in o:
-                events.append(o)
-            elif "cycle" in o:
-                cycles[o["cycle"]] = o
+    _, cycles, result, events = read_replay(replay)
     return result, events, cycles
 
 
