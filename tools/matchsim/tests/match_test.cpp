@@ -224,6 +224,22 @@ TEST_F(MatchTest, SameSeedAndAgentsPlayTheSameMatch) {
   EXPECT_GT(replays[0].size(), 10000u);
 }
 
+TEST_F(MatchTest, SeedsVaryMatchesUnderTheDefaultNoiseAndNotWithout) {
+  // Regression: --seed changed nothing unless --noise was given.
+  auto replay = [this](float noise, std::uint64_t seed) {
+    std::string text;
+    ReplayWriter writer([&text](const std::string& line) { text += line; });
+    config.noiseDeg = noise;
+    config.seed = seed;
+    Play(&writer);
+    return text;
+  };
+  EXPECT_EQ(MatchConfig().noiseDeg, kDefaultNoiseDeg);
+  EXPECT_GT(kDefaultNoiseDeg, 0.0f);
+  EXPECT_NE(replay(kDefaultNoiseDeg, 1), replay(kDefaultNoiseDeg, 2));
+  EXPECT_EQ(replay(0.0f, 1), replay(0.0f, 2));
+}
+
 TEST_F(MatchTest, MisbehavingAgentIsOutItsBodyStandsStillAndTheMatchGoesOn) {
   const std::pair<const char*, const char*> cases[] = {
       {"die@40", "closed its link: it exited with status 3"},
