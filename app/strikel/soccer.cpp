@@ -1,8 +1,11 @@
 #include "soccer.h"
 
+#include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
-#include <cstdio>
+#include <cstring>
+#include <string_view>
 
 #include "kelvane/logserver.h"
 
@@ -14,11 +17,42 @@ bool IsFinite(const Vector3f& v) {
   return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z());
 }
 
-}  // namespace
+// The body of one command, written in place. Numbers appear as a default
+// std::ostream writes a float: the shorter of fixed and exponent form with 6
+// significant digits, as printf's %g ("-0", "0.5", "1e+06", "1e-05").
+// std::to_chars with the general format and a precision is defined as that
+// very conversion, without printf's format parsing and arbitrary-precision
+// arithmetic. Only finite numbers are written.
+class CommandText {
+ public:
+  CommandText& operator<<(std::string_view text) {
+    const size_t size = std::min(text.size(), static_cast<size_t>(mLast - mEnd));
+    std::memcpy(mEnd, text.data(), size);
+    mEnd += size;
+    return *this;
+  }
+  CommandText& operator<<(float value) {
+    // A number that does not fit is left out; none comes near (see mText).
+    const std::to_chars_result r =
+        std::to_chars(mEnd, mLast, static_cast<double>(value), std::chars_format::general, 6);
+    if (r.ec == std::errc()) mEnd = r.ptr;
+    return *this;
+  }
+  /// The body, NUL-terminated.
+  const char* c_str() {
+    *mEnd = '\0';
+    return mText;
+  }
 
-// Command bodies are formatted with %g, which writes a float exactly as a
-// default std::ostream does (6 significant digits, "-0", "1e+06"), without
-// building a stream per command.
+ private:
+  // The longest body is 48 bytes: "A(beam  ", three numbers of at most 12
+  // characters ("-3.40282e+38"), their blanks and ")\n".
+  char mText[96];
+  char* const mLast = mText + sizeof mText - 1;  // room for the terminator
+  char* mEnd = mText;
+};
+
+}  // namespace
 
 Soccer::Soccer() : mTeamName("unnamed"), mTeamUnum(0), mSensationCount(0), mDriveVec(0, 0, 0) {}
 
@@ -40,9 +74,9 @@ void Soccer::Beam(const Vector3f& pos) {
     GetLog()->Error() << "ERROR: (Soccer) beam position is not finite, not sent\n";
     return;
   }
-  char body[128];
-  std::snprintf(body, sizeof body, "A(beam  %g %g  %g)\n", pos.x(), pos.y(), pos.z());
-  Send(body);
+  CommandText body;
+  body << "A(beam  " << pos.x() << " " << pos.y() << "  " << pos.z() << ")\n";
+  Send(body.c_str());
 }
 
 void Soccer::Say(const std::string& text) { Send("A(say " + text + ")"); }
@@ -54,9 +88,9 @@ void Soccer::Kick(float angle, float power) {
     GetLog()->Error() << "ERROR: (Soccer) kick is not finite, not sent\n";
     return;
   }
-  char body[96];
-  std::snprintf(body, sizeof body, "A(kick %g %g)", angle, power);
-  Send(body);
+  CommandText body;
+  body << "A(kick " << angle << " " << power << ")";
+  Send(body.c_str());
 }
 
 void Soccer::Drive(const Vector3f& force) {
@@ -69,9 +103,9 @@ void Soccer::Drive(const Vector3f& force) {
     GetLog()->Error() << "ERROR: (Soccer) drive force is not finite, not sent\n";
     return;
   }
-  char body[128];
-  std::snprintf(body, sizeof body, "A(drive %g %g  %g)", force.x(), force.y(), force.z());
-  Send(body);
+  CommandText body;
+  body << "A(drive " << force.x() << " " << force.y() << "  " << force.z() << ")";
+  Send(body.c_str());
   mDriveVec = force;
 }
 
