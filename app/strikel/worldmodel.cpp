@@ -101,14 +101,23 @@ const WorldModel::VisionObject kSnapshotObjects[] = {
     WorldModel::VO_OPP9, WorldModel::VO_OPP10, WorldModel::VO_OPP11,
 };
 
+// Sine and cosine of one angle in radians.
+struct SinCos {
+  explicit SinCos(double rad) : sin(tesk::gSin(rad)), cos(tesk::gCos(rad)) {}
+  double sin;
+  double cos;
+};
+
 // A percept's unit direction in the team frame.
 Vector3f DriveVec(const WorldModel::VisionSense& sense) {
   // phi is measured up from the x-y plane; as an angle from the z axis it
-  // is 90 - phi.
-  const double a = tesk::gDegToRad(90.0 - sense.phi);
-  const double t = tesk::gDegToRad(sense.theta);
-  return Vector3f(static_cast<float>(tesk::gSin(a) * tesk::gCos(t)),
-                  static_cast<float>(tesk::gSin(a) * tesk::gSin(t)), static_cast<float>(tesk::gCos(a)));
+  // is 90 - phi. Players are seen level (phi 0), so that angle's sine and
+  // cosine are taken once: the very values the same call gives.
+  static const SinCos kLevel(tesk::gDegToRad(90.0));
+  const SinCos a = sense.phi == 0 ? kLevel : SinCos(tesk::gDegToRad(90.0 - sense.phi));
+  const SinCos t(tesk::gDegToRad(sense.theta));
+  return Vector3f(static_cast<float>(a.sin * t.cos), static_cast<float>(a.sin * t.sin),
+                  static_cast<float>(a.cos));
 }
 
 // The point a percept describes, seen from `myPos`.
@@ -483,9 +492,11 @@ float WorldModel::GetMinimalKickDistance() const {
 
 int WorldModel::GetNeedStepsSetTo(VisionObject runner, VisionObject target) {
   const Vector3f runnerPos = GetObjectPosition(runner);
-  Vector3f targetPos = GetObjectPosition(target);
-  const Vector3f targetSpeed = GetObjectSpeed(target);
+  const Vector3f targetPos = GetObjectPosition(target);
+  return StepsToReach(runnerPos, targetPos, GetObjectSpeed(target));
+}
 
+int WorldModel::StepsToReach(const Vector3f& runnerPos, Vector3f targetPos, const Vector3f& targetSpeed) {
   // 0.3 m per step. The product with the step count is formed exactly in
   // extended precision: 0.3 (as a double) times 5 lies just below 1.5, so a
   // runner 1.5 m away needs 6 steps. The 21 products are formed once.
@@ -553,6 +564,11 @@ int WorldModel::GetFastestInSetTo(PlayersSet set, VisionObject target) {
   }
 
   const Vector3f targetPos = GetObjectPosition(target);
+  // The target's position and speed are the same for every candidate. An
+  // object without a percept logs an error line each time it is asked for,
+  // so candidates and targets without one are asked as often as always.
+  const bool targetSeen = mVisionSenseMap.Find(target) != nullptr;
+  const Vector3f targetSpeed = targetSeen ? GetObjectSpeed(target) : Vector3f(0, 0, 0);
   int fastest = first;
   double bestScore = 0;
   bool haveBest = false;
@@ -561,9 +577,13 @@ int WorldModel::GetFastestInSetTo(PlayersSet set, VisionObject target) {
       continue;  // 21 lies between the teams and names nobody
     }
     const VisionObject candidate = static_cast<VisionObject>(c);
+    const Vector3f candidatePos = GetObjectPosition(candidate);
+    const int steps = targetSeen && mVisionSenseMap.Find(candidate) != nullptr
+                          ? StepsToReach(candidatePos, targetPos, targetSpeed)
+                          : GetNeedStepsSetTo(candidate, target);
     // One step weighs as much as 100 m of present distance.
-    const double score = static_cast<double>((targetPos - GetObjectPosition(candidate)).Length()) +
-                         static_cast<double>(static_cast<float>(100 * GetNeedStepsSetTo(candidate, target)));
+    const double score = static_cast<double>((targetPos - candidatePos).Length()) +
+                         static_cast<double>(static_cast<float>(100 * steps));
     if (!haveBest || score < bestScore) {
       fastest = c;
       bestScore = score;

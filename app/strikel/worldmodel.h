@@ -196,6 +196,10 @@ class WorldModel : public kelvane::Leaf {
   void SetupFormations();
   /// One object of a Vision predicate, `object` just inside its list.
   void ParseSeenObject(moraq::Predicate::Iterator object);
+  /// Steps (0 to 20) from `runnerPos` to a target at `targetPos` moving by
+  /// `targetSpeed` per step: GetNeedStepsSetTo on positions already known.
+  static int StepsToReach(const tesk::Vector3f& runnerPos, tesk::Vector3f targetPos,
+                          const tesk::Vector3f& targetSpeed);
   /// The own object when the uniform number names a team mate (1 to 11).
   bool HasOwnObject() const { return mTeamUnum >= 1 && mTeamUnum <= 11; }
   /// The own position in the world frame, the mean of the estimates from
