@@ -131,6 +131,35 @@ TEST_F(InterceptionTest, FastestTeamMate) {
   EXPECT_EQ(wm().GetFastestInSetTo(WorldModel::PS_TEAMMATES, WorldModel::VO_BALL), WorldModel::VO_OUR8);
 }
 
+// An object never seen is logged each time it is asked for; the search asks
+// for the target and for each candidate as the step count of every
+// candidate does, so the error lines keep their number and order.
+TEST_F(InterceptionTest, FastestTeamMateAsksForUnseenObjectsAsOftenAsTheStepCounts) {
+  auto unknown = [](std::initializer_list<int> objects) {
+    std::string lines;
+    for (int obj : objects)
+      lines += "ERROR: (WorldMode::GetVisionSense) unknown VisionObject " + std::to_string(obj) + "\n";
+    return lines;
+  };
+  // Only the ball and the agent itself (14) seen: every other mate twice.
+  See("(team left) (unum 5) (playmode PlayOn)", BallSeen(kCentre, Vector3f(6, 0, 0), TI_LEFT));
+  See("(time 1)", BallSeen(kCentre, Vector3f(6.1f, 0, 0), TI_LEFT));
+  scene_.TakeLog();
+  wm().GetFastestInSetTo(WorldModel::PS_TEAMMATES, WorldModel::VO_BALL);
+  EXPECT_EQ(scene_.TakeLog(),
+            unknown({10, 10, 11, 11, 12, 12, 13, 13, 15, 15, 16, 16, 17, 17, 18, 18, 19, 19, 20, 20}));
+
+  // No ball either: the ball once for the search, then twice for each step
+  // count (its position and its speed).
+  Scene fresh;
+  fresh.wm().Parse("S(GameState (team left) (unum 5) (playmode PlayOn))(Vision)");
+  fresh.TakeLog();
+  fresh.wm().GetFastestInSetTo(WorldModel::PS_TEAMMATES, WorldModel::VO_BALL);
+  EXPECT_EQ(fresh.TakeLog(),
+            unknown({0, 10, 10, 0, 0, 11, 11, 0, 0, 12, 12, 0, 0, 13, 13, 0, 0, 0,  0,  15, 15, 0,
+                     0, 16, 16, 0, 0, 17, 17, 0, 0, 18, 18, 0, 0, 19, 19, 0, 0, 20, 20, 0,  0}));
+}
+
 TEST_F(InterceptionTest, OpponentsAreSearchedAmongAllOpponents) {
   std::string players;
   for (int id = 1; id <= 11; ++id) {
