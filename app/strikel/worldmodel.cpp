@@ -3,6 +3,8 @@
 #include <array>
 #include <boost/pointer_cast.hpp>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <sstream>
 #include <variant>
@@ -496,26 +498,66 @@ int WorldModel::GetNeedStepsSetTo(VisionObject runner, VisionObject target) {
   return StepsToReach(runnerPos, targetPos, GetObjectSpeed(target));
 }
 
-int WorldModel::StepsToReach(const Vector3f& runnerPos, Vector3f targetPos, const Vector3f& targetSpeed) {
-  // 0.3 m per step. The product with the step count is formed exactly in
-  // extended precision: 0.3 (as a double) times 5 lies just below 1.5, so a
-  // runner 1.5 m away needs 6 steps. The 21 products are formed once.
-  struct StepLengths {
-    long double of[21];
-    StepLengths() {
-      const long double stepLength = static_cast<long double>(0.3);
-      for (int steps = 0; steps <= 20; ++steps) {
-        of[steps] = stepLength * steps;
-      }
+namespace {
+
+// How far a runner gets in a number of steps, 0.3 m each. The product with
+// the step count is formed exactly in extended precision: 0.3 (as a double)
+// times 5 lies just below 1.5, so a runner 1.5 m away needs 6 steps. A
+// target is out of reach of k steps when its distance, as Vector3f::Length
+// takes it (the float root of the float square length), exceeds the k-th
+// product. That root rounds, but never downwards as the square grows, so
+// being out of reach is the same as the square length exceeding the largest
+// square whose root is still within reach: the comparisons need no root.
+class StepReach {
+ public:
+  StepReach() {
+    const long double stepLength = static_cast<long double>(0.3);
+    for (int steps = 0; steps <= 20; ++steps) {
+      mReach[steps] = stepLength * steps;
+      mSquare[steps] = LargestSquareWithin(mReach[steps]);
     }
-  };
-  static const StepLengths kReach;
+  }
+  /// The distance `steps` (0 to 20) steps cover.
+  long double Reach(int steps) const { return mReach[steps]; }
+  /// True when a target whose (target - runner).SquareLength() is `square`
+  /// lies out of reach of `steps` steps: exactly when its Length() exceeds
+  /// Reach(steps). A NaN is within reach, as a NaN length is.
+  bool OutOfReach(float square, int steps) const { return square > mSquare[steps]; }
+
+ private:
+  static bool LengthOutOf(float square, long double reach) {
+    return static_cast<long double>(static_cast<float>(std::sqrt(static_cast<double>(square)))) > reach;
+  }
+  // Bisection over the bit patterns of the floats from 0 (within any reach)
+  // to infinity (out of every reach), which order as the floats do.
+  static float LargestSquareWithin(long double reach) {
+    uint32_t within = 0;
+    uint32_t out = 0x7f800000u;
+    while (out - within > 1) {
+      const uint32_t mid = within + (out - within) / 2;
+      float square;
+      std::memcpy(&square, &mid, sizeof square);
+      (LengthOutOf(square, reach) ? out : within) = mid;
+    }
+    float square;
+    std::memcpy(&square, &within, sizeof square);
+    return square;
+  }
+
+  long double mReach[21];
+  float mSquare[21];
+};
+
+}  // namespace
+
+int WorldModel::StepsToReach(const Vector3f& runnerPos, Vector3f targetPos, const Vector3f& targetSpeed) {
+  static const StepReach kReach;
   int steps = 0;
   if (targetSpeed.x() == 0 && targetSpeed.y() == 0 && targetSpeed.z() == 0) {
     // A target at rest keeps its distance (adding zeros changes at most the
     // sign of a zero component), so the length is taken once.
-    const long double distance = static_cast<long double>((targetPos - runnerPos).Length());
-    while (distance > kReach.of[steps] && steps <= 19) {
+    const float square = (targetPos - runnerPos).SquareLength();
+    while (kReach.OutOfReach(square, steps) && steps <= 19) {
       ++steps;
     }
     return steps;
@@ -536,10 +578,10 @@ int WorldModel::StepsToReach(const Vector3f& runnerPos, Vector3f targetPos, cons
                            std::fabs(runnerPos.x()) + std::fabs(runnerPos.y()) + std::fabs(runnerPos.z()) +
                            20 * speed;
   const double closest = distance - 19 * speed - 1e-5 * (magnitude + distance + 1);
-  if (std::isfinite(closest) && closest > static_cast<double>(kReach.of[19])) {
+  if (std::isfinite(closest) && closest > static_cast<double>(kReach.Reach(19))) {
     return 20;
   }
-  while (static_cast<long double>((targetPos - runnerPos).Length()) > kReach.of[steps] && steps <= 19) {
+  while (kReach.OutOfReach((targetPos - runnerPos).SquareLength(), steps) && steps <= 19) {
     targetPos = targetPos + targetSpeed;
     ++steps;
   }

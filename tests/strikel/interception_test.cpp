@@ -1,6 +1,7 @@
 // Steps to the ball, the fastest team mate and the strategic position.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 
@@ -100,6 +101,28 @@ TEST_F(InterceptionTest, StepsToAMovingBallAreThoseOfThePlainStepping) {
     ASSERT_EQ(StepsToBall(), expected) << objects;
   }
   EXPECT_GT(far, 100);
+}
+
+// Around the edge of each step's reach, the few floats either side of 0.3 m
+// times the steps: the count must be the plain stepping's, which compares
+// each length with the exact product.
+TEST_F(InterceptionTest, StepsAtTheEdgeOfEveryReach) {
+  See("(team left) (unum 5) (playmode PlayOn)", " (Ball (pol 1 0 0))");
+  for (int k = 0; k <= 20; ++k) {
+    float d = static_cast<float>(0.3 * k);
+    for (int i = 0; i < 3; ++i) d = std::nextafter(d, 0.0f);
+    for (int i = 0; i < 7; ++i, d = std::nextafter(d, 100.0f)) {
+      char objects[64];
+      std::snprintf(objects, sizeof objects, " (Ball (pol %.9g 0 0))", d);
+      See("(time 1)", objects);
+      See("(time 2)", objects);  // at rest
+      const Vector3f runner = wm().GetObjectPosition(wm().GetMyObject());
+      const long double distance = (wm().GetObjectPosition(WorldModel::VO_BALL) - runner).Length();
+      int expected = 0;
+      while (distance > static_cast<long double>(0.3) * expected && expected <= 19) ++expected;
+      ASSERT_EQ(StepsToBall(), expected) << objects;
+    }
+  }
 }
 
 TEST_F(InterceptionTest, BallOutsidePlayOnIsNotExtrapolated) {
