@@ -328,10 +328,22 @@ void WorldModel::ParseGameState(const Predicate& predicate) {
 }
 
 void WorldModel::ParseObjectVision(const Predicate& predicate) {
+  Predicate::Iterator myPos;
+  ParseSeenObjects(predicate, &myPos);
+}
+
+bool WorldModel::ParseSeenObjects(const Predicate& predicate, Predicate::Iterator* myPos) {
+  bool hasMyPos = false;
   for (Predicate::Iterator it = predicate.begin(); it != it.end(); ++it) {
     Predicate::Iterator object = it;
     if (Predicate::DescentList(object)) {
-      ParseSeenObject(object);
+      // The first list named "mypos" is found on the way, so the objects are
+      // walked once. It is looked up like any other name.
+      const std::string_view name = ParseSeenObject(object);
+      if (!hasMyPos && name == "mypos") {
+        *myPos = ++object;
+        hasMyPos = true;
+      }
     }
   }
 
@@ -341,13 +353,29 @@ void WorldModel::ParseObjectVision(const Predicate& predicate) {
   if (HasOwnObject()) {
     SetPercept(GetMyObject(), VisionSense());
   }
+  return hasMyPos;
 }
 
-void WorldModel::ParseSeenObject(Predicate::Iterator object) {
+namespace {
+
+// a == b for short texts of unknown length (team names), where a plain loop
+// is cheaper than a call to memcmp.
+bool SameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string_view WorldModel::ParseSeenObject(Predicate::Iterator object) {
   std::string_view name;
   if (!Predicate::AdvanceValue(object, name)) {
-    return;
+    return name;
   }
+  const std::string_view listName = name;
   enum { kTeam, kId, kPol, kLists };
   static constexpr std::array<std::string_view, kLists> kListNames = {"team", "id", "pol"};
   std::array<Predicate::Iterator, kLists> lists;
@@ -357,7 +385,7 @@ void WorldModel::ParseSeenObject(Predicate::Iterator object) {
   // id, if any, follows the name; the two are looked up together.
   std::string_view team;
   if ((found & (1u << kTeam)) && name == "Player" && Predicate::GetValue(lists[kTeam], team)) {
-    name = team == mTeamName ? std::string_view("Our") : std::string_view("Opp");
+    name = SameText(team, mTeamName) ? std::string_view("Our") : std::string_view("Opp");
   }
   std::string_view id;
   if (found & (1u << kId)) {
@@ -366,7 +394,7 @@ void WorldModel::ParseSeenObject(Predicate::Iterator object) {
   const VisionObject* entry = mVisionObjectMap.Find(name, id);
   if (entry == nullptr) {
     GetLog()->Debug() << "cant find in mVisionObjectMap: " << name << id << std::endl;
-    return;
+    return listName;
   }
 
   VisionSense sense;
@@ -375,17 +403,16 @@ void WorldModel::ParseSeenObject(Predicate::Iterator object) {
       Predicate::AdvanceValue(pol, sense.theta) && Predicate::AdvanceValue(pol, sense.phi)) {
     SetPercept(*entry, sense);
   }
+  return listName;
 }
 
 void WorldModel::ParseVision(const Predicate& predicate) {
-  ParseObjectVision(predicate);
-
-  Predicate::Iterator it = predicate.begin();
-  if (!Predicate::FindParameter(it, "mypos")) {
+  Predicate::Iterator myPos;
+  if (!ParseSeenObjects(predicate, &myPos)) {
     mHasReportedMyPos = false;
     return;
   }
-  Predicate::AdvanceValue(it, mReportedMyPos);
+  Predicate::AdvanceValue(myPos, mReportedMyPos);
   mHasReportedMyPos = true;
 }
 

@@ -194,8 +194,13 @@ class WorldModel : public kelvane::Leaf {
 
  private:
   void SetupFormations();
-  /// One object of a Vision predicate, `object` just inside its list.
-  void ParseSeenObject(moraq::Predicate::Iterator object);
+  /// The object loop of a Vision predicate (ParseObjectVision). True when
+  /// one of its lists is named "mypos"; `*myPos` is then just after the name
+  /// in the first such list.
+  bool ParseSeenObjects(const moraq::Predicate& predicate, moraq::Predicate::Iterator* myPos);
+  /// One object of a Vision predicate, `object` just inside its list. The
+  /// list's name, its first element; empty when that is not a word.
+  std::string_view ParseSeenObject(moraq::Predicate::Iterator object);
   /// Steps (0 to 20) from `runnerPos` to a target at `targetPos` moving by
   /// `targetSpeed` per step: GetNeedStepsSetTo on positions already known.
   static int StepsToReach(const tesk::Vector3f& runnerPos, tesk::Vector3f targetPos,

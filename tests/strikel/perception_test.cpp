@@ -147,6 +147,29 @@ TEST_F(PerceptionTest, ReportedPositionIsFlaggedPerVision) {
   EXPECT_EQ(scene_.TakeLog().find("MYPOSV"), std::string::npos);
 }
 
+// The objects are walked once, and the first list of the Vision predicate
+// named "mypos" is the reported position, wherever it stands among them.
+TEST_F(PerceptionTest, TheFirstMyPosListOfTheVisionCounts) {
+  struct Case {
+    const char* vision;
+    const char* line;  // the reported position shown, after (mypos 9 9 9)
+  };
+  const Case cases[] = {
+      {"(mypos 1 2 3) (mypos 4 5 6)", "MYPOSV :1 2 3\n"},
+      {"(Ball (pol 1 0 0)) (mypos 4 5 6) (Flag1_l (pol 1 0 0))", "MYPOSV :4 5 6\n"},
+      {"(mypos 1 2) (mypos 4 5 6)", "MYPOSV :9 9 9\n"},  // too few numbers: the old value stays
+      {"((mypos 1 2 3)) (mypos 4 5 6)", "MYPOSV :4 5 6\n"},
+      {"(Ball (mypos 1 2 3)) (mypos 4 5 6)", "MYPOSV :4 5 6\n"},
+  };
+  for (const Case& c : cases) {
+    Parse("S(Vision (mypos 9 9 9))");
+    scene_.TakeLog();
+    Parse(std::string("S(Vision ") + c.vision + ")");
+    const std::string log = scene_.TakeLog();
+    EXPECT_NE(log.find(c.line), std::string::npos) << c.vision << "\n" << log;
+  }
+}
+
 // --- Self-localisation -----------------------------------------------------
 
 TEST_F(PerceptionTest, NoFlagSeenGivesTheCentreAfterFourErrorLines) {
