@@ -1,12 +1,9 @@
 #include "soccer.h"
 
-#include <algorithm>
-#include <charconv>
 #include <climits>
 #include <cmath>
-#include <cstring>
-#include <string_view>
 
+#include "commandtext.h"
 #include "kelvane/logserver.h"
 
 using tesk::Vector3f;
@@ -16,41 +13,6 @@ namespace {
 bool IsFinite(const Vector3f& v) {
   return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z());
 }
-
-// The body of one command, written in place. Numbers appear as a default
-// std::ostream writes a float: the shorter of fixed and exponent form with 6
-// significant digits, as printf's %g ("-0", "0.5", "1e+06", "1e-05").
-// std::to_chars with the general format and a precision is defined as that
-// very conversion, without printf's format parsing and arbitrary-precision
-// arithmetic. Only finite numbers are written.
-class CommandText {
- public:
-  CommandText& operator<<(std::string_view text) {
-    const size_t size = std::min(text.size(), static_cast<size_t>(mLast - mEnd));
-    std::memcpy(mEnd, text.data(), size);
-    mEnd += size;
-    return *this;
-  }
-  CommandText& operator<<(float value) {
-    // A number that does not fit is left out; none comes near (see mText).
-    const std::to_chars_result r =
-        std::to_chars(mEnd, mLast, static_cast<double>(value), std::chars_format::general, 6);
-    if (r.ec == std::errc()) mEnd = r.ptr;
-    return *this;
-  }
-  /// The body, NUL-terminated.
-  const char* c_str() {
-    *mEnd = '\0';
-    return mText;
-  }
-
- private:
-  // The longest body is 48 bytes: "A(beam  ", three numbers of at most 12
-  // characters ("-3.40282e+38"), their blanks and ")\n".
-  char mText[96];
-  char* const mLast = mText + sizeof mText - 1;  // room for the terminator
-  char* mEnd = mText;
-};
 
 }  // namespace
 
