@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr uint64_t kPowersOfTen[] = {1,         10,         100,         1000,         10000,      100000,
-                                     1000000,   10000000,   100000000,   1000000000,   10000000000};
+constexpr uint64_t kPowersOfTen[] = {1,       10,       100,       1000,       10000,      100000,
+                                     1000000, 10000000, 100000000, 1000000000, 10000000000};
 
 // Powers of ten as floats, 10^5 down to 10^-3, for a first guess of the
 // decimal exponent (10^-1 to 10^-3 are not exact; the guess is checked).

@@ -334,12 +334,13 @@ void WorldModel::ParseObjectVision(const Predicate& predicate) {
 
 bool WorldModel::ParseSeenObjects(const Predicate& predicate, Predicate::Iterator* myPos) {
   bool hasMyPos = false;
+  SeenObjectLists lists;  // set afresh for each object, as far as it has them
   for (Predicate::Iterator it = predicate.begin(); it != it.end(); ++it) {
     Predicate::Iterator object = it;
     if (Predicate::DescentList(object)) {
       // The first list named "mypos" is found on the way, so the objects are
       // walked once. It is looked up like any other name.
-      const std::string_view name = ParseSeenObject(object);
+      const std::string_view name = ParseSeenObject(object, lists);
       if (!hasMyPos && name == "mypos") {
         *myPos = ++object;
         hasMyPos = true;
@@ -370,15 +371,16 @@ bool SameText(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-std::string_view WorldModel::ParseSeenObject(Predicate::Iterator object) {
+std::string_view WorldModel::ParseSeenObject(Predicate::Iterator object, SeenObjectLists& lists) {
   std::string_view name;
   if (!Predicate::AdvanceValue(object, name)) {
     return name;
   }
   const std::string_view listName = name;
   enum { kTeam, kId, kPol, kLists };
+  static_assert(std::tuple_size<SeenObjectLists>::value == kLists);
   static constexpr std::array<std::string_view, kLists> kListNames = {"team", "id", "pol"};
-  std::array<Predicate::Iterator, kLists> lists;
+  // Only the entries of lists this object has are set, and only those read.
   const uint32_t found = Predicate::FindParameters(object, kListNames, lists);
 
   // Players are named by side: "Our" for the own team, "Opp" otherwise. The

@@ -9,6 +9,7 @@
 #ifndef STRIKEL_WORLDMODEL_H_
 #define STRIKEL_WORLDMODEL_H_
 
+#include <array>
 #include <boost/shared_ptr.hpp>
 #include <string>
 #include <string_view>
@@ -198,9 +199,13 @@ class WorldModel : public kelvane::Leaf {
   /// one of its lists is named "mypos"; `*myPos` is then just after the name
   /// in the first such list.
   bool ParseSeenObjects(const moraq::Predicate& predicate, moraq::Predicate::Iterator* myPos);
+  /// Where the "team", "id" and "pol" lists of a seen object start: scratch
+  /// for ParseSeenObject that ParseSeenObjects keeps over all its objects,
+  /// so that it is not made afresh for each.
+  using SeenObjectLists = std::array<moraq::Predicate::Iterator, 3>;
   /// One object of a Vision predicate, `object` just inside its list. The
   /// list's name, its first element; empty when that is not a word.
-  std::string_view ParseSeenObject(moraq::Predicate::Iterator object);
+  std::string_view ParseSeenObject(moraq::Predicate::Iterator object, SeenObjectLists& lists);
   /// Steps (0 to 20) from `runnerPos` to a target at `targetPos` moving by
   /// `targetSpeed` per step: GetNeedStepsSetTo on positions already known.
   static int StepsToReach(const tesk::Vector3f& runnerPos, tesk::Vector3f targetPos,
