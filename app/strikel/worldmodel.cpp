@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 #include <sstream>
+#include <type_traits>
 #include <variant>
 
 #include "kelvane/core.h"
@@ -269,9 +270,12 @@ void WorldModel::Parse(const std::string& text) {
 
 void WorldModel::ParseTeamIndex(const Predicate& predicate) {
   std::string_view team;
-  if (!Predicate::GetValue(predicate.begin(), "team", team)) {
-    return;
+  if (Predicate::GetValue(predicate.begin(), "team", team)) {
+    SetTeamIndex(team);
   }
+}
+
+void WorldModel::SetTeamIndex(std::string_view team) {
   if (team == "left") {
     mMyTeam = TI_LEFT;
   } else if (team == "right") {
@@ -284,9 +288,12 @@ void WorldModel::ParseTeamIndex(const Predicate& predicate) {
 
 void WorldModel::ParsePlayMode(const Predicate& predicate) {
   std::string_view mode;
-  if (!Predicate::GetValue(predicate.begin(), "playmode", mode)) {
-    return;
+  if (Predicate::GetValue(predicate.begin(), "playmode", mode)) {
+    SetPlayMode(mode);
   }
+}
+
+void WorldModel::SetPlayMode(std::string_view mode) {
   const TPlayMode* entry = mPlayModeMap.Find(mode);
   if (entry == nullptr) {
     GetLog()->Debug() << "ERROR: (WorldModel) could not parse playmode " << mode << "\n";
@@ -296,17 +303,18 @@ void WorldModel::ParsePlayMode(const Predicate& predicate) {
 }
 
 void WorldModel::ParseGameState(const Predicate& predicate) {
-  ParseTeamIndex(predicate);
-  ParsePlayMode(predicate);
-
-  // The sizes, the time and the uniform number, each read from the first
-  // list that carries its name, wherever it stands; one pass finds them all.
-  // A value that is absent or cannot be read leaves its member as it is.
+  // The side and the play mode (as ParseTeamIndex and ParsePlayMode read
+  // them), then the sizes, the time and the uniform number, each read from
+  // the first list that carries its name, wherever it stands; one pass finds
+  // them all. A value that is absent or cannot be read leaves its member as
+  // it is.
+  using Setter = void (WorldModel::*)(std::string_view);
   struct Value {
     std::string_view name;
-    std::variant<float WorldModel::*, uint32_t WorldModel::*> member;
+    std::variant<Setter, float WorldModel::*, uint32_t WorldModel::*> target;
   };
   static constexpr Value kValues[] = {
+      {"team", &WorldModel::SetTeamIndex},        {"playmode", &WorldModel::SetPlayMode},
       {"FieldLength", &WorldModel::mFieldLength}, {"FieldWidth", &WorldModel::mFieldWidth},
       {"FieldHeigth", &WorldModel::mFieldHeight}, {"GoalWidth", &WorldModel::mGoalWidth},
       {"GoalDepth", &WorldModel::mGoalDepth},     {"GoalHeight", &WorldModel::mGoalHeight},
@@ -321,9 +329,19 @@ void WorldModel::ParseGameState(const Predicate& predicate) {
   std::array<Predicate::Iterator, kCount> found;
   const uint32_t present = Predicate::FindParameters(predicate.begin(), kNames, found);
   for (size_t k = 0; k < kCount; ++k) {
-    if (present & (1u << k)) {
-      std::visit([&](auto member) { Predicate::AdvanceValue(found[k], this->*member); }, kValues[k].member);
+    if ((present & (1u << k)) == 0) {
+      continue;
     }
+    std::visit(
+        [&](auto target) {
+          if constexpr (std::is_same_v<decltype(target), Setter>) {
+            std::string_view word;
+            if (Predicate::GetValue(found[k], word)) (this->*target)(word);
+          } else {
+            Predicate::AdvanceValue(found[k], this->*target);
+          }
+        },
+        kValues[k].target);
   }
 }
 

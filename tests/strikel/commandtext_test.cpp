@@ -40,11 +40,12 @@ TEST(CommandTextTest, PiecesAndNumbersMakeTheBody) {
 // in the seventh digit (half to even, on the exact binary value), a carry
 // into a new digit, and the floats next to powers of ten.
 TEST(CommandTextTest, EdgeNumbersAreWrittenAsPrintfWritesThem) {
-  const float cases[] = {0.0f,       -0.0f,       1e-4f,      0.0001f,    1.00000005e-4f, 9.9999997e-5f,
-                         999999.5f,  999999.44f,  1e6f,       999999.0f,  100000.5f,      100001.5f,
-                         1234565.0f, 1234575.0f,  0.5f,       -2.5f,      0.1f,           0.01f,
-                         0.001f,     1.0f / 3,    99999.95f,  9.999995f,  0.00999999f,    123456.5f,
-                         1.4e-45f,   1.17549435e-38f, -3.40282347e+38f, 16777216.0f, 30.0f, -100.0f};
+  const float cases[] = {
+      0.0f,       -0.0f,       1e-4f,     0.0001f,   1.00000005e-4f,  9.9999997e-5f,    999999.5f,
+      999999.44f, 1e6f,        999999.0f, 100000.5f, 100001.5f,       1234565.0f,       1234575.0f,
+      0.5f,       -2.5f,       0.1f,      0.01f,     0.001f,          1.0f / 3,         99999.95f,
+      9.999995f,  0.00999999f, 123456.5f, 1.4e-45f,  1.17549435e-38f, -3.40282347e+38f, 16777216.0f,
+      30.0f,      -100.0f};
   for (float value : cases) {
     EXPECT_EQ(Written(value), PrintfG(value)) << std::hexfloat << value;
     for (int ulps = -3; ulps <= 3; ++ulps) {

@@ -77,6 +77,26 @@ TEST_F(PerceptionTest, TeamWords) {
   EXPECT_EQ(wm().GetMyTeam(), TI_NONE);
 }
 
+// The first list of each name counts, wherever it stands; the side is taken
+// before the play mode, so their lines come in that order.
+TEST_F(PerceptionTest, SideBeforePlayModeFirstListOfEachName) {
+  Parse("S(GameState (team right) (playmode PlayOn))");
+  scene_.TakeLog();
+  Parse("S(GameState (playmode Bogus) (team middle) (team left) (playmode KickOff_Left))");
+  EXPECT_EQ(wm().GetMyTeam(), TI_NONE);
+  EXPECT_EQ(wm().GetPlayMode(), PM_PlayOn);
+  EXPECT_NE(scene_.TakeLog().find("(WorldModel) received TeamIndex TI_NONE\n"
+                                  "ERROR: (WorldModel) could not parse playmode Bogus\n"),
+            std::string::npos);
+  // A value that is no word changes nothing and logs nothing.
+  Parse("S(GameState (team right) (playmode PlayOn))");
+  scene_.TakeLog();
+  Parse("S(GameState (team (left)) (playmode) (team left))");
+  EXPECT_EQ(wm().GetMyTeam(), TI_RIGHT);
+  EXPECT_EQ(wm().GetPlayMode(), PM_PlayOn);
+  EXPECT_EQ(scene_.TakeLog().find("(WorldModel)"), std::string::npos);
+}
+
 TEST_F(PerceptionTest, UnknownPredicatesAreSkippedWithALine) {
   Parse("S(Hear 1 2)(GameState (playmode PlayOn))");
   EXPECT_EQ(wm().GetPlayMode(), PM_PlayOn);
