@@ -14,9 +14,9 @@
 
 Console::~Console() = default;
 
-void StreamConsole::Write(const char* text) {
+void StreamConsole::Write(std::string_view text) {
   if (mStream != nullptr) {
-    *mStream << text;
+    mStream->write(text.data(), static_cast<std::streamsize>(text.size()));
   }
 }
 
@@ -73,11 +73,12 @@ void Agent::Handle(const char* msg) {
   CommServer& comm = *mNodes.comm;
   comm.HoldOutput(true);
 
+  const std::string_view text(msg);
   mConsole.Write("Msg von Server an Spieler: ");
-  mConsole.Write(msg);
+  mConsole.Write(text);
   mConsole.Write("\n");
 
-  mText.assign(msg);
+  mText.assign(text);
   mNodes.wm->Parse(mText);
 
   // An empty message has its terminator here and counts as unknown.

@@ -16,6 +16,7 @@
 #include <boost/shared_ptr.hpp>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 
 namespace kelvane {
 class Core;
@@ -32,7 +33,7 @@ class Console {
  public:
   virtual ~Console();
   /// Writes `text` unchanged (the echo; it need not show at once).
-  virtual void Write(const char* text) = 0;
+  virtual void Write(std::string_view text) = 0;
   /// Writes `text` unchanged and makes it show at once.
   virtual void Log(const char* text) = 0;
 };
@@ -42,7 +43,7 @@ class StreamConsole : public Console {
  public:
   /// `stream` must outlive the console; null drops every line.
   explicit StreamConsole(std::ostream* stream) : mStream(stream) {}
-  void Write(const char* text) override;
+  void Write(std::string_view text) override;
   /// Writes, then flushes the stream.
   void Log(const char* text) override;
 

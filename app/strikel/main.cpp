@@ -42,7 +42,9 @@ int ReadInt(const char* text) {
 // through Log.
 class StdoutConsole : public Console {
  public:
-  void Write(const char* text) override { std::cout << text; }
+  void Write(std::string_view text) override {
+    std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
+  }
   void Log(const char* text) override { ::Log(text); }
 };
 

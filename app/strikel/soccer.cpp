@@ -2,8 +2,8 @@
 
 #include <climits>
 #include <cmath>
-#include <cstdio>
 
+#include "commandtext.h"
 #include "kelvane/logserver.h"
 
 using tesk::Vector3f;
@@ -15,10 +15,6 @@ bool IsFinite(const Vector3f& v) {
 }
 
 }  // namespace
-
-// Command bodies are formatted with %g, which writes a float exactly as a
-// default std::ostream does (6 significant digits, "-0", "1e+06"), without
-// building a stream per command.
 
 Soccer::Soccer() : mTeamName("unnamed"), mTeamUnum(0), mSensationCount(0), mDriveVec(0, 0, 0) {}
 
@@ -40,9 +36,9 @@ void Soccer::Beam(const Vector3f& pos) {
     GetLog()->Error() << "ERROR: (Soccer) beam position is not finite, not sent\n";
     return;
   }
-  char body[128];
-  std::snprintf(body, sizeof body, "A(beam  %g %g  %g)\n", pos.x(), pos.y(), pos.z());
-  Send(body);
+  CommandText body;
+  body << "A(beam  " << pos.x() << " " << pos.y() << "  " << pos.z() << ")\n";
+  Send(body.c_str());
 }
 
 void Soccer::Say(const std::string& text) { Send("A(say " + text + ")"); }
@@ -54,9 +50,9 @@ void Soccer::Kick(float angle, float power) {
     GetLog()->Error() << "ERROR: (Soccer) kick is not finite, not sent\n";
     return;
   }
-  char body[96];
-  std::snprintf(body, sizeof body, "A(kick %g %g)", angle, power);
-  Send(body);
+  CommandText body;
+  body << "A(kick " << angle << " " << power << ")";
+  Send(body.c_str());
 }
 
 void Soccer::Drive(const Vector3f& force) {
@@ -69,9 +65,9 @@ void Soccer::Drive(const Vector3f& force) {
     GetLog()->Error() << "ERROR: (Soccer) drive force is not finite, not sent\n";
     return;
   }
-  char body[128];
-  std::snprintf(body, sizeof body, "A(drive %g %g  %g)", force.x(), force.y(), force.z());
-  Send(body);
+  CommandText body;
+  body << "A(drive " << force.x() << " " << force.y() << "  " << force.z() << ")";
+  Send(body.c_str());
   mDriveVec = force;
 }
 

@@ -17,7 +17,7 @@ class Soccer : public Behavior {
   void SetTeamUnum(int unum) { mTeamUnum = unum; }
 
   // Action commands, one frame each. Numbers are written as a default C++
-  // stream writes a float: %g with 6 significant digits ("-0", "1e+06").
+  // stream writes a float: as %g, 6 significant digits ("-0", "1e+06").
   // A command that would carry a non-finite number is not sent (error line).
 
   /// "A(create)"

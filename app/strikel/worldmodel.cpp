@@ -3,8 +3,11 @@
 #include <array>
 #include <boost/pointer_cast.hpp>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <sstream>
+#include <type_traits>
 #include <variant>
 
 #include "kelvane/core.h"
@@ -101,14 +104,23 @@ const WorldModel::VisionObject kSnapshotObjects[] = {
     WorldModel::VO_OPP9, WorldModel::VO_OPP10, WorldModel::VO_OPP11,
 };
 
+// Sine and cosine of one angle in radians.
+struct SinCos {
+  explicit SinCos(double rad) : sin(tesk::gSin(rad)), cos(tesk::gCos(rad)) {}
+  double sin;
+  double cos;
+};
+
 // A percept's unit direction in the team frame.
 Vector3f DriveVec(const WorldModel::VisionSense& sense) {
   // phi is measured up from the x-y plane; as an angle from the z axis it
-  // is 90 - phi.
-  const double a = tesk::gDegToRad(90.0 - sense.phi);
-  const double t = tesk::gDegToRad(sense.theta);
-  return Vector3f(static_cast<float>(tesk::gSin(a) * tesk::gCos(t)),
-                  static_cast<float>(tesk::gSin(a) * tesk::gSin(t)), static_cast<float>(tesk::gCos(a)));
+  // is 90 - phi. Players are seen level (phi 0), so that angle's sine and
+  // cosine are taken once: the very values the same call gives.
+  static const SinCos kLevel(tesk::gDegToRad(90.0));
+  const SinCos a = sense.phi == 0 ? kLevel : SinCos(tesk::gDegToRad(90.0 - sense.phi));
+  const SinCos t(tesk::gDegToRad(sense.theta));
+  return Vector3f(static_cast<float>(a.sin * t.cos), static_cast<float>(a.sin * t.sin),
+                  static_cast<float>(a.cos));
 }
 
 // The point a percept describes, seen from `myPos`.
@@ -258,9 +270,12 @@ void WorldModel::Parse(const std::string& text) {
 
 void WorldModel::ParseTeamIndex(const Predicate& predicate) {
   std::string_view team;
-  if (!Predicate::GetValue(predicate.begin(), "team", team)) {
-    return;
+  if (Predicate::GetValue(predicate.begin(), "team", team)) {
+    SetTeamIndex(team);
   }
+}
+
+void WorldModel::SetTeamIndex(std::string_view team) {
   if (team == "left") {
     mMyTeam = TI_LEFT;
   } else if (team == "right") {
@@ -273,9 +288,12 @@ void WorldModel::ParseTeamIndex(const Predicate& predicate) {
 
 void WorldModel::ParsePlayMode(const Predicate& predicate) {
   std::string_view mode;
-  if (!Predicate::GetValue(predicate.begin(), "playmode", mode)) {
-    return;
+  if (Predicate::GetValue(predicate.begin(), "playmode", mode)) {
+    SetPlayMode(mode);
   }
+}
+
+void WorldModel::SetPlayMode(std::string_view mode) {
   const TPlayMode* entry = mPlayModeMap.Find(mode);
   if (entry == nullptr) {
     GetLog()->Debug() << "ERROR: (WorldModel) could not parse playmode " << mode << "\n";
@@ -285,17 +303,18 @@ void WorldModel::ParsePlayMode(const Predicate& predicate) {
 }
 
 void WorldModel::ParseGameState(const Predicate& predicate) {
-  ParseTeamIndex(predicate);
-  ParsePlayMode(predicate);
-
-  // The sizes, the time and the uniform number, each read from the first
-  // list that carries its name, wherever it stands; one pass finds them all.
-  // A value that is absent or cannot be read leaves its member as it is.
+  // The side and the play mode (as ParseTeamIndex and ParsePlayMode read
+  // them), then the sizes, the time and the uniform number, each read from
+  // the first list that carries its name, wherever it stands; one pass finds
+  // them all. A value that is absent or cannot be read leaves its member as
+  // it is.
+  using Setter = void (WorldModel::*)(std::string_view);
   struct Value {
     std::string_view name;
-    std::variant<float WorldModel::*, uint32_t WorldModel::*> member;
+    std::variant<Setter, float WorldModel::*, uint32_t WorldModel::*> target;
   };
   static constexpr Value kValues[] = {
+      {"team", &WorldModel::SetTeamIndex},        {"playmode", &WorldModel::SetPlayMode},
       {"FieldLength", &WorldModel::mFieldLength}, {"FieldWidth", &WorldModel::mFieldWidth},
       {"FieldHeigth", &WorldModel::mFieldHeight}, {"GoalWidth", &WorldModel::mGoalWidth},
       {"GoalDepth", &WorldModel::mGoalDepth},     {"GoalHeight", &WorldModel::mGoalHeight},
@@ -310,17 +329,40 @@ void WorldModel::ParseGameState(const Predicate& predicate) {
   std::array<Predicate::Iterator, kCount> found;
   const uint32_t present = Predicate::FindParameters(predicate.begin(), kNames, found);
   for (size_t k = 0; k < kCount; ++k) {
-    if (present & (1u << k)) {
-      std::visit([&](auto member) { Predicate::AdvanceValue(found[k], this->*member); }, kValues[k].member);
+    if ((present & (1u << k)) == 0) {
+      continue;
     }
+    std::visit(
+        [&](auto target) {
+          if constexpr (std::is_same_v<decltype(target), Setter>) {
+            std::string_view word;
+            if (Predicate::GetValue(found[k], word)) (this->*target)(word);
+          } else {
+            Predicate::AdvanceValue(found[k], this->*target);
+          }
+        },
+        kValues[k].target);
   }
 }
 
 void WorldModel::ParseObjectVision(const Predicate& predicate) {
+  Predicate::Iterator myPos;
+  ParseSeenObjects(predicate, &myPos);
+}
+
+bool WorldModel::ParseSeenObjects(const Predicate& predicate, Predicate::Iterator* myPos) {
+  bool hasMyPos = false;
+  SeenObjectLists lists;  // set afresh for each object, as far as it has them
   for (Predicate::Iterator it = predicate.begin(); it != it.end(); ++it) {
     Predicate::Iterator object = it;
     if (Predicate::DescentList(object)) {
-      ParseSeenObject(object);
+      // The first list named "mypos" is found on the way, so the objects are
+      // walked once. It is looked up like any other name.
+      const std::string_view name = ParseSeenObject(object, lists);
+      if (!hasMyPos && name == "mypos") {
+        *myPos = ++object;
+        hasMyPos = true;
+      }
     }
   }
 
@@ -330,23 +372,40 @@ void WorldModel::ParseObjectVision(const Predicate& predicate) {
   if (HasOwnObject()) {
     SetPercept(GetMyObject(), VisionSense());
   }
+  return hasMyPos;
 }
 
-void WorldModel::ParseSeenObject(Predicate::Iterator object) {
+namespace {
+
+// a == b for short texts of unknown length (team names), where a plain loop
+// is cheaper than a call to memcmp.
+bool SameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string_view WorldModel::ParseSeenObject(Predicate::Iterator object, SeenObjectLists& lists) {
   std::string_view name;
   if (!Predicate::AdvanceValue(object, name)) {
-    return;
+    return name;
   }
+  const std::string_view listName = name;
   enum { kTeam, kId, kPol, kLists };
+  static_assert(std::tuple_size<SeenObjectLists>::value == kLists);
   static constexpr std::array<std::string_view, kLists> kListNames = {"team", "id", "pol"};
-  std::array<Predicate::Iterator, kLists> lists;
+  // Only the entries of lists this object has are set, and only those read.
   const uint32_t found = Predicate::FindParameters(object, kListNames, lists);
 
   // Players are named by side: "Our" for the own team, "Opp" otherwise. The
   // id, if any, follows the name; the two are looked up together.
   std::string_view team;
   if ((found & (1u << kTeam)) && name == "Player" && Predicate::GetValue(lists[kTeam], team)) {
-    name = team == mTeamName ? std::string_view("Our") : std::string_view("Opp");
+    name = SameText(team, mTeamName) ? std::string_view("Our") : std::string_view("Opp");
   }
   std::string_view id;
   if (found & (1u << kId)) {
@@ -355,7 +414,7 @@ void WorldModel::ParseSeenObject(Predicate::Iterator object) {
   const VisionObject* entry = mVisionObjectMap.Find(name, id);
   if (entry == nullptr) {
     GetLog()->Debug() << "cant find in mVisionObjectMap: " << name << id << std::endl;
-    return;
+    return listName;
   }
 
   VisionSense sense;
@@ -364,17 +423,16 @@ void WorldModel::ParseSeenObject(Predicate::Iterator object) {
       Predicate::AdvanceValue(pol, sense.theta) && Predicate::AdvanceValue(pol, sense.phi)) {
     SetPercept(*entry, sense);
   }
+  return listName;
 }
 
 void WorldModel::ParseVision(const Predicate& predicate) {
-  ParseObjectVision(predicate);
-
-  Predicate::Iterator it = predicate.begin();
-  if (!Predicate::FindParameter(it, "mypos")) {
+  Predicate::Iterator myPos;
+  if (!ParseSeenObjects(predicate, &myPos)) {
     mHasReportedMyPos = false;
     return;
   }
-  Predicate::AdvanceValue(it, mReportedMyPos);
+  Predicate::AdvanceValue(myPos, mReportedMyPos);
   mHasReportedMyPos = true;
 }
 
@@ -483,28 +541,70 @@ float WorldModel::GetMinimalKickDistance() const {
 
 int WorldModel::GetNeedStepsSetTo(VisionObject runner, VisionObject target) {
   const Vector3f runnerPos = GetObjectPosition(runner);
-  Vector3f targetPos = GetObjectPosition(target);
-  const Vector3f targetSpeed = GetObjectSpeed(target);
+  const Vector3f targetPos = GetObjectPosition(target);
+  return StepsToReach(runnerPos, targetPos, GetObjectSpeed(target));
+}
 
-  // 0.3 m per step. The product with the step count is formed exactly in
-  // extended precision: 0.3 (as a double) times 5 lies just below 1.5, so a
-  // runner 1.5 m away needs 6 steps. The 21 products are formed once.
-  struct StepLengths {
-    long double of[21];
-    StepLengths() {
-      const long double stepLength = static_cast<long double>(0.3);
-      for (int steps = 0; steps <= 20; ++steps) {
-        of[steps] = stepLength * steps;
-      }
+namespace {
+
+// How far a runner gets in a number of steps, 0.3 m each. The product with
+// the step count is formed exactly in extended precision: 0.3 (as a double)
+// times 5 lies just below 1.5, so a runner 1.5 m away needs 6 steps. A
+// target is out of reach of k steps when its distance, as Vector3f::Length
+// takes it (the float root of the float square length), exceeds the k-th
+// product. That root rounds, but never downwards as the square grows, so
+// being out of reach is the same as the square length exceeding the largest
+// square whose root is still within reach: the comparisons need no root.
+class StepReach {
+ public:
+  StepReach() {
+    const long double stepLength = static_cast<long double>(0.3);
+    for (int steps = 0; steps <= 20; ++steps) {
+      mReach[steps] = stepLength * steps;
+      mSquare[steps] = LargestSquareWithin(mReach[steps]);
     }
-  };
-  static const StepLengths kReach;
+  }
+  /// The distance `steps` (0 to 20) steps cover.
+  long double Reach(int steps) const { return mReach[steps]; }
+  /// True when a target whose (target - runner).SquareLength() is `square`
+  /// lies out of reach of `steps` steps: exactly when its Length() exceeds
+  /// Reach(steps). A NaN is within reach, as a NaN length is.
+  bool OutOfReach(float square, int steps) const { return square > mSquare[steps]; }
+
+ private:
+  static bool LengthOutOf(float square, long double reach) {
+    return static_cast<long double>(static_cast<float>(std::sqrt(static_cast<double>(square)))) > reach;
+  }
+  // Bisection over the bit patterns of the floats from 0 (within any reach)
+  // to infinity (out of every reach), which order as the floats do.
+  static float LargestSquareWithin(long double reach) {
+    uint32_t within = 0;
+    uint32_t out = 0x7f800000u;
+    while (out - within > 1) {
+      const uint32_t mid = within + (out - within) / 2;
+      float square;
+      std::memcpy(&square, &mid, sizeof square);
+      (LengthOutOf(square, reach) ? out : within) = mid;
+    }
+    float square;
+    std::memcpy(&square, &within, sizeof square);
+    return square;
+  }
+
+  long double mReach[21];
+  float mSquare[21];
+};
+
+}  // namespace
+
+int WorldModel::StepsToReach(const Vector3f& runnerPos, Vector3f targetPos, const Vector3f& targetSpeed) {
+  static const StepReach kReach;
   int steps = 0;
   if (targetSpeed.x() == 0 && targetSpeed.y() == 0 && targetSpeed.z() == 0) {
     // A target at rest keeps its distance (adding zeros changes at most the
     // sign of a zero component), so the length is taken once.
-    const long double distance = static_cast<long double>((targetPos - runnerPos).Length());
-    while (distance > kReach.of[steps] && steps <= 19) {
+    const float square = (targetPos - runnerPos).SquareLength();
+    while (kReach.OutOfReach(square, steps) && steps <= 19) {
       ++steps;
     }
     return steps;
@@ -525,10 +625,10 @@ int WorldModel::GetNeedStepsSetTo(VisionObject runner, VisionObject target) {
                            std::fabs(runnerPos.x()) + std::fabs(runnerPos.y()) + std::fabs(runnerPos.z()) +
                            20 * speed;
   const double closest = distance - 19 * speed - 1e-5 * (magnitude + distance + 1);
-  if (std::isfinite(closest) && closest > static_cast<double>(kReach.of[19])) {
+  if (std::isfinite(closest) && closest > static_cast<double>(kReach.Reach(19))) {
     return 20;
   }
-  while (static_cast<long double>((targetPos - runnerPos).Length()) > kReach.of[steps] && steps <= 19) {
+  while (kReach.OutOfReach((targetPos - runnerPos).SquareLength(), steps) && steps <= 19) {
     targetPos = targetPos + targetSpeed;
     ++steps;
   }
@@ -553,6 +653,11 @@ int WorldModel::GetFastestInSetTo(PlayersSet set, VisionObject target) {
   }
 
   const Vector3f targetPos = GetObjectPosition(target);
+  // The target's position and speed are the same for every candidate. An
+  // object without a percept logs an error line each time it is asked for,
+  // so candidates and targets without one are asked as often as always.
+  const bool targetSeen = mVisionSenseMap.Find(target) != nullptr;
+  const Vector3f targetSpeed = targetSeen ? GetObjectSpeed(target) : Vector3f(0, 0, 0);
   int fastest = first;
   double bestScore = 0;
   bool haveBest = false;
@@ -561,9 +666,13 @@ int WorldModel::GetFastestInSetTo(PlayersSet set, VisionObject target) {
       continue;  // 21 lies between the teams and names nobody
     }
     const VisionObject candidate = static_cast<VisionObject>(c);
+    const Vector3f candidatePos = GetObjectPosition(candidate);
+    const int steps = targetSeen && mVisionSenseMap.Find(candidate) != nullptr
+                          ? StepsToReach(candidatePos, targetPos, targetSpeed)
+                          : GetNeedStepsSetTo(candidate, target);
     // One step weighs as much as 100 m of present distance.
-    const double score = static_cast<double>((targetPos - GetObjectPosition(candidate)).Length()) +
-                         static_cast<double>(static_cast<float>(100 * GetNeedStepsSetTo(candidate, target)));
+    const double score = static_cast<double>((targetPos - candidatePos).Length()) +
+                         static_cast<double>(static_cast<float>(100 * steps));
     if (!haveBest || score < bestScore) {
       fastest = c;
       bestScore = score;

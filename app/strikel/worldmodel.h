@@ -9,6 +9,7 @@
 #ifndef STRIKEL_WORLDMODEL_H_
 #define STRIKEL_WORLDMODEL_H_
 
+#include <array>
 #include <boost/shared_ptr.hpp>
 #include <string>
 #include <string_view>
@@ -194,8 +195,24 @@ class WorldModel : public kelvane::Leaf {
 
  private:
   void SetupFormations();
-  /// One object of a Vision predicate, `object` just inside its list.
-  void ParseSeenObject(moraq::Predicate::Iterator object);
+  /// What ParseTeamIndex and ParsePlayMode do with the word they read.
+  void SetTeamIndex(std::string_view team);
+  void SetPlayMode(std::string_view mode);
+  /// The object loop of a Vision predicate (ParseObjectVision). True when
+  /// one of its lists is named "mypos"; `*myPos` is then just after the name
+  /// in the first such list.
+  bool ParseSeenObjects(const moraq::Predicate& predicate, moraq::Predicate::Iterator* myPos);
+  /// Where the "team", "id" and "pol" lists of a seen object start: scratch
+  /// for ParseSeenObject that ParseSeenObjects keeps over all its objects,
+  /// so that it is not made afresh for each.
+  using SeenObjectLists = std::array<moraq::Predicate::Iterator, 3>;
+  /// One object of a Vision predicate, `object` just inside its list. The
+  /// list's name, its first element; empty when that is not a word.
+  std::string_view ParseSeenObject(moraq::Predicate::Iterator object, SeenObjectLists& lists);
+  /// Steps (0 to 20) from `runnerPos` to a target at `targetPos` moving by
+  /// `targetSpeed` per step: GetNeedStepsSetTo on positions already known.
+  static int StepsToReach(const tesk::Vector3f& runnerPos, tesk::Vector3f targetPos,
+                          const tesk::Vector3f& targetSpeed);
   /// The own object when the uniform number names a team mate (1 to 11).
   bool HasOwnObject() const { return mTeamUnum >= 1 && mTeamUnum <= 11; }
   /// The own position in the world frame, the mean of the estimates from

@@ -1,6 +1,7 @@
 // Steps to the ball, the fastest team mate and the strategic position.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 
@@ -102,6 +103,28 @@ TEST_F(InterceptionTest, StepsToAMovingBallAreThoseOfThePlainStepping) {
   EXPECT_GT(far, 100);
 }
 
+// Around the edge of each step's reach, the few floats either side of 0.3 m
+// times the steps: the count must be the plain stepping's, which compares
+// each length with the exact product.
+TEST_F(InterceptionTest, StepsAtTheEdgeOfEveryReach) {
+  See("(team left) (unum 5) (playmode PlayOn)", " (Ball (pol 1 0 0))");
+  for (int k = 0; k <= 20; ++k) {
+    float d = static_cast<float>(0.3 * k);
+    for (int i = 0; i < 3; ++i) d = std::nextafter(d, 0.0f);
+    for (int i = 0; i < 7; ++i, d = std::nextafter(d, 100.0f)) {
+      char objects[64];
+      std::snprintf(objects, sizeof objects, " (Ball (pol %.9g 0 0))", d);
+      See("(time 1)", objects);
+      See("(time 2)", objects);  // at rest
+      const Vector3f runner = wm().GetObjectPosition(wm().GetMyObject());
+      const long double distance = (wm().GetObjectPosition(WorldModel::VO_BALL) - runner).Length();
+      int expected = 0;
+      while (distance > static_cast<long double>(0.3) * expected && expected <= 19) ++expected;
+      ASSERT_EQ(StepsToBall(), expected) << objects;
+    }
+  }
+}
+
 TEST_F(InterceptionTest, BallOutsidePlayOnIsNotExtrapolated) {
   See("(team left) (unum 5) (playmode KickIn_Left)", " (Ball (pol 1 0 0))");
   See("(time 1)", " (Ball (pol 1.3 0 0))");
@@ -129,6 +152,35 @@ TEST_F(InterceptionTest, FastestTeamMate) {
   See(state,
       BallSeen(kCentre, ball, TI_LEFT) + PlayerSeen(kCentre, Vector3f(5, 0, 0), TI_LEFT, "Vantrel", 8));
   EXPECT_EQ(wm().GetFastestInSetTo(WorldModel::PS_TEAMMATES, WorldModel::VO_BALL), WorldModel::VO_OUR8);
+}
+
+// An object never seen is logged each time it is asked for; the search asks
+// for the target and for each candidate as the step count of every
+// candidate does, so the error lines keep their number and order.
+TEST_F(InterceptionTest, FastestTeamMateAsksForUnseenObjectsAsOftenAsTheStepCounts) {
+  auto unknown = [](std::initializer_list<int> objects) {
+    std::string lines;
+    for (int obj : objects)
+      lines += "ERROR: (WorldMode::GetVisionSense) unknown VisionObject " + std::to_string(obj) + "\n";
+    return lines;
+  };
+  // Only the ball and the agent itself (14) seen: every other mate twice.
+  See("(team left) (unum 5) (playmode PlayOn)", BallSeen(kCentre, Vector3f(6, 0, 0), TI_LEFT));
+  See("(time 1)", BallSeen(kCentre, Vector3f(6.1f, 0, 0), TI_LEFT));
+  scene_.TakeLog();
+  wm().GetFastestInSetTo(WorldModel::PS_TEAMMATES, WorldModel::VO_BALL);
+  EXPECT_EQ(scene_.TakeLog(),
+            unknown({10, 10, 11, 11, 12, 12, 13, 13, 15, 15, 16, 16, 17, 17, 18, 18, 19, 19, 20, 20}));
+
+  // No ball either: the ball once for the search, then twice for each step
+  // count (its position and its speed).
+  Scene fresh;
+  fresh.wm().Parse("S(GameState (team left) (unum 5) (playmode PlayOn))(Vision)");
+  fresh.TakeLog();
+  fresh.wm().GetFastestInSetTo(WorldModel::PS_TEAMMATES, WorldModel::VO_BALL);
+  EXPECT_EQ(fresh.TakeLog(),
+            unknown({0, 10, 10, 0, 0, 11, 11, 0, 0, 12, 12, 0, 0, 13, 13, 0, 0, 0,  0,  15, 15, 0,
+                     0, 16, 16, 0, 0, 17, 17, 0, 0, 18, 18, 0, 0, 19, 19, 0, 0, 20, 20, 0,  0}));
 }
 
 TEST_F(InterceptionTest, OpponentsAreSearchedAmongAllOpponents) {

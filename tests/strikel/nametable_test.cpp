@@ -29,6 +29,27 @@ TEST(NameTableTest, FindsEveryNameWholeOrInTwoPiecesAndNothingElse) {
   }
 }
 
+// Names longer than the packed ones take the other hash and comparison.
+TEST(NameTableTest, LongAndShortNamesSideBySide) {
+  NameTable<int> table;
+  const char* const names[] = {"Flag1_l", "Flag1_lr", "Flag1_lrx", "GoalHeight", "FieldHeigth", "a", ""};
+  for (int i = 0; i < 7; ++i) table[names[i]] = i;
+  for (int i = 0; i < 7; ++i) {
+    const std::string_view name(names[i]);
+    for (size_t cut = 0; cut <= name.size(); ++cut) {
+      const int* found = table.Find(name.substr(0, cut), name.substr(cut));
+      ASSERT_NE(found, nullptr) << name << " cut at " << cut;
+      EXPECT_EQ(*found, i);
+    }
+  }
+  for (const char* absent : {"Flag1_", "Flag1_lrxy", "GoalHeigth", "b"}) {
+    EXPECT_EQ(table.Find(absent), nullptr) << absent;
+  }
+  EXPECT_EQ(table.Find(std::string_view("a\0", 2)), nullptr);
+  EXPECT_EQ(table.Find(std::string_view("Flag1_l\0", 8)), nullptr);
+  EXPECT_EQ(table.Find(std::string_view("Flag1_lr\0", 9)), nullptr);
+}
+
 TEST(NameTableTest, SettingAgainReplacesAndClearForgets) {
   NameTable<int> table;
   EXPECT_EQ(table.Find("Ball"), nullptr);
@@ -43,9 +64,10 @@ TEST(NameTableTest, SettingAgainReplacesAndClearForgets) {
   EXPECT_EQ(*table.Find("Ball"), 3);
 }
 
-// "jG6mct" hashes to 0x80000000, which a NUL byte maps to itself: the word
-// and the word with a NUL appended collide. Only the length tells them apart
-// (a std::string holds a NUL after its last byte, so the bytes alone agree).
+// A word and the word with a NUL appended have the same bytes up to the
+// shorter length (a std::string holds a NUL after its last byte), and they
+// pack to the same word; only the length tells them apart. "jG6mct" is also
+// a word whose FNV-1a hash a NUL byte maps to itself.
 TEST(NameTableTest, NamesWhoseHashesCollideDifferInLength) {
   const std::string_view word("jG6mct");
   const std::string_view longer("jG6mct\0", 7);

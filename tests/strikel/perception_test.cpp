@@ -77,6 +77,26 @@ TEST_F(PerceptionTest, TeamWords) {
   EXPECT_EQ(wm().GetMyTeam(), TI_NONE);
 }
 
+// The first list of each name counts, wherever it stands; the side is taken
+// before the play mode, so their lines come in that order.
+TEST_F(PerceptionTest, SideBeforePlayModeFirstListOfEachName) {
+  Parse("S(GameState (team right) (playmode PlayOn))");
+  scene_.TakeLog();
+  Parse("S(GameState (playmode Bogus) (team middle) (team left) (playmode KickOff_Left))");
+  EXPECT_EQ(wm().GetMyTeam(), TI_NONE);
+  EXPECT_EQ(wm().GetPlayMode(), PM_PlayOn);
+  EXPECT_NE(scene_.TakeLog().find("(WorldModel) received TeamIndex TI_NONE\n"
+                                  "ERROR: (WorldModel) could not parse playmode Bogus\n"),
+            std::string::npos);
+  // A value that is no word changes nothing and logs nothing.
+  Parse("S(GameState (team right) (playmode PlayOn))");
+  scene_.TakeLog();
+  Parse("S(GameState (team (left)) (playmode) (team left))");
+  EXPECT_EQ(wm().GetMyTeam(), TI_RIGHT);
+  EXPECT_EQ(wm().GetPlayMode(), PM_PlayOn);
+  EXPECT_EQ(scene_.TakeLog().find("(WorldModel)"), std::string::npos);
+}
+
 TEST_F(PerceptionTest, UnknownPredicatesAreSkippedWithALine) {
   Parse("S(Hear 1 2)(GameState (playmode PlayOn))");
   EXPECT_EQ(wm().GetPlayMode(), PM_PlayOn);
@@ -145,6 +165,29 @@ TEST_F(PerceptionTest, ReportedPositionIsFlaggedPerVision) {
   EXPECT_NE(scene_.TakeLog().find("MYPOSV :1 2 3\n"), std::string::npos);  // kept without Vision
   Parse("S(Vision (Ball (pol 1 0 0)))");
   EXPECT_EQ(scene_.TakeLog().find("MYPOSV"), std::string::npos);
+}
+
+// The objects are walked once, and the first list of the Vision predicate
+// named "mypos" is the reported position, wherever it stands among them.
+TEST_F(PerceptionTest, TheFirstMyPosListOfTheVisionCounts) {
+  struct Case {
+    const char* vision;
+    const char* line;  // the reported position shown, after (mypos 9 9 9)
+  };
+  const Case cases[] = {
+      {"(mypos 1 2 3) (mypos 4 5 6)", "MYPOSV :1 2 3\n"},
+      {"(Ball (pol 1 0 0)) (mypos 4 5 6) (Flag1_l (pol 1 0 0))", "MYPOSV :4 5 6\n"},
+      {"(mypos 1 2) (mypos 4 5 6)", "MYPOSV :9 9 9\n"},  // too few numbers: the old value stays
+      {"((mypos 1 2 3)) (mypos 4 5 6)", "MYPOSV :4 5 6\n"},
+      {"(Ball (mypos 1 2 3)) (mypos 4 5 6)", "MYPOSV :4 5 6\n"},
+  };
+  for (const Case& c : cases) {
+    Parse("S(Vision (mypos 9 9 9))");
+    scene_.TakeLog();
+    Parse(std::string("S(Vision ") + c.vision + ")");
+    const std::string log = scene_.TakeLog();
+    EXPECT_NE(log.find(c.line), std::string::npos) << c.vision << "\n" << log;
+  }
 }
 
 // --- Self-localisation -----------------------------------------------------

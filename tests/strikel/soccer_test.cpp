@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <sstream>
 
@@ -63,6 +65,23 @@ TEST_F(SoccerTest, NumbersAreWrittenAsADefaultStreamWritesThem) {
       {-52.5f, "-52.5"},
       {0.1f, "0.1"},
       {1.0f / 3, "0.333333"},
+      // Ties at the seventh digit round to even; a carry can change the form.
+      {999999.5f, "1e+06"},
+      {999999.0f, "999999"},
+      {100000.5f, "100000"},
+      {100001.5f, "100002"},
+      {1234565.0f, "1.23456e+06"},
+      {1234575.0f, "1.23458e+06"},
+      {0.5f, "0.5"},
+      {-2.5f, "-2.5"},
+      {9.9999997e-05f, "0.0001"},
+      {0.000123456789f, "0.000123457"},
+      {-1e-05f, "-1e-05"},
+      // Denormals and the extremes of the range.
+      {1.4e-45f, "1.4013e-45"},
+      {1.17549435e-38f, "1.17549e-38"},
+      {-3.40282347e+38f, "-3.40282e+38"},
+      {16777216.0f, "1.67772e+07"},
   };
   for (const Case& c : cases) {
     std::ostringstream stream;
@@ -70,6 +89,19 @@ TEST_F(SoccerTest, NumbersAreWrittenAsADefaultStreamWritesThem) {
     ASSERT_EQ(stream.str(), c.text) << "the table itself must match the stream";
     scene_.behavior().Kick(c.value, 1);
     EXPECT_EQ(Sent(), Frames{std::string("A(kick ") + c.text + " 1)"});
+  }
+
+  // And floats of every magnitude, sign and bit pattern.
+  uint32_t state = 2024;
+  for (int i = 0; i < 4000; ++i) {
+    state = state * 1664525u + 1013904223u;
+    float value = 0;
+    std::memcpy(&value, &state, sizeof value);
+    if (!std::isfinite(value)) continue;
+    std::ostringstream expected;
+    expected << "A(drive " << value << " " << -value << "  " << value / 3 << ")";
+    scene_.behavior().Drive(Vector3f(value, -value, value / 3));
+    ASSERT_EQ(Sent(), Frames{expected.str()});
   }
 }
 

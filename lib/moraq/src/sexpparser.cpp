@@ -72,7 +72,9 @@ boost::shared_ptr<PredicateList> SexpParser::Parse(const std::string& input) {
   // takes at least one byte of text, so there is room for all of them. The
   // lists not yet closed form a stack linked through their span fields, so
   // nesting depth costs neither memory nor recursion; closing a list stores
-  // its real span. Atoms and stray ')' outside any list are skipped.
+  // its real span. Stray ')' outside any list are skipped; atoms outside
+  // any list (the kind letter) are stored like any other, which spares the
+  // question for every atom, and left out of the predicates below.
   const char* const text = store.GetText().data();
   const uint32_t size = static_cast<uint32_t>(store.GetText().size());
   const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(text);
@@ -93,7 +95,7 @@ boost::shared_ptr<PredicateList> SexpParser::Parse(const std::string& input) {
     for (uint32_t mask = DelimiterMask(block); mask != 0; mask &= mask - 1) {
       const unsigned bit = static_cast<unsigned>(__builtin_ctz(mask));
       const size_t pos = base + bit;
-      if (pos > atomStart && open != kNoList) {
+      if (pos > atomStart) {
         first[count++] =
             kelvane::Parameter{static_cast<uint32_t>(atomStart), static_cast<uint32_t>(pos - atomStart), 1};
       }
@@ -111,7 +113,8 @@ boost::shared_ptr<PredicateList> SexpParser::Parse(const std::string& input) {
     }
   }
   // An atom that runs to the end of the text without a delimiter needs no
-  // element: it lies in a list still open there, which is left out below.
+  // element: it lies outside any list or in one still open there, and both
+  // are left out below.
   store.Commit(count);
 
   // Lists still open at the end get the span of an empty list; the outermost
@@ -130,6 +133,7 @@ boost::shared_ptr<PredicateList> SexpParser::Parse(const std::string& input) {
     const kelvane::Parameter* const base = &*top.begin();
     for (auto it = top.begin(); it != top.end(); ++it) {
       const kelvane::Parameter* const list = &*it;
+      if (!list->IsList()) continue;
       const uint32_t index = static_cast<uint32_t>(list - base);
       const uint32_t end = index + list->span;
       if (list->span > 1 && !list[1].IsList()) {

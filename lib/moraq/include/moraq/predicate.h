@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -148,14 +149,10 @@ class Predicate {
     static_cast<void>(((SameWord(word, names[K]) ? (index = static_cast<int>(K), true) : false) || ...));
     return index;
   }
-  /// a == b for the short words of a message, where a plain loop is cheaper
-  /// than a call to memcmp.
+  /// a == b, for a constant `b`: the size decides first, then the bytes are
+  /// compared as a whole (a word of a known size needs no call).
   static bool SameWord(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-      if (a[i] != b[i]) return false;
-    }
-    return true;
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), b.size()) == 0;
   }
 };
 
