@@ -66,7 +66,11 @@ void ForEachJob(const SeedRange& seeds, Visit visit) {
 int Init(const ResultsFolder& folder, const std::vector<std::string>& options) {
   LeagueConfig given;
   std::string error;
-  if (!ParseConfig(options, &given, &error)) return Usage(error);
+  if (!ParseConfig(options, &given, &error)) {
+    // Said in the words of scripts/league, whose options these are.
+    std::fprintf(stderr, "league: %s\n", error.c_str());
+    return 2;
+  }
   LeagueConfig stored;
   if (access(folder.ConfigPath().c_str(), F_OK) != 0) {
     if (!folder.Create(&error) ||

@@ -207,7 +207,7 @@ std::string SummaryText(const Summary& s) {
        ShortNumber(c.timeout) + " s; " + SeedsText(s.seeds) +
        ", each played twice: A on the left, then on the right\n";
   t += c.userEnv ? "  the agents saw your HOME and STRIKEL_SCRIPT (--user-env)\n"
-                 : "  the agents ran with an empty HOME of their own and without STRIKEL_SCRIPT\n";
+                 : "  the agents ran without HOME (so without ~/.vornhal) and without STRIKEL_SCRIPT\n";
   t += "\nPlayed " + std::to_string(s.all.matches) + " of " + std::to_string(s.expected()) + " matches (" +
        std::to_string(s.pairs.n) + " seed pairs complete)";
   t += "; agents crashed in " + std::to_string(s.matchesWithCrashes) + " matches (" +

@@ -105,7 +105,7 @@ TEST_F(SummaryTest, TextSaysWhatWasPlayedAndWhatItShows) {
            "  3 against 3, 300 cycles, noise 0.2, timeout 5 s; seeds 1 to 3, each played twice: A on the "
            "left, "
            "then on the right\n",
-           "  the agents ran with an empty HOME of their own and without STRIKEL_SCRIPT\n",
+           "  the agents ran without HOME (so without ~/.vornhal) and without STRIKEL_SCRIPT\n",
            "Played 5 of 6 matches (2 seed pairs complete); agents crashed in 1 matches (2 agents)\n",
            "A won 2, drew 1, lost 2; goals 6 : 4\n",
            "Goal difference per match, A - B: mean +1.00, 95 % interval -5.35 to +7.35\n",
