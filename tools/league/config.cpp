@@ -4,7 +4,6 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include <charconv>
 #include <cmath>
 #include <map>
 
@@ -13,12 +12,7 @@
 namespace league {
 namespace {
 
-template <typename T>
-bool ReadNumber(const std::string& text, T* value) {
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, *value);
-  return !text.empty() && ec == std::errc() && ptr == end;
-}
+using launch::ReadNumber;
 
 bool CheckCommand(const char* option, const std::string& command, std::string* error) {
   for (unsigned char c : command) {

@@ -13,7 +13,6 @@
 // bad command line.
 #include <unistd.h>
 
-#include <charconv>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -21,6 +20,7 @@
 
 #include "config.h"
 #include "folder.h"
+#include "launch/command_line.h"
 #include "progress.h"
 #include "result.h"
 #include "summary.h"
@@ -47,11 +47,8 @@ int Fail(const std::string& why) {
 }
 
 bool ReadSeeds(const std::string& first, const std::string& last, SeedRange* seeds) {
-  auto read = [](const std::string& text, std::uint64_t* value) {
-    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), *value);
-    return !text.empty() && ec == std::errc() && ptr == text.data() + text.size();
-  };
-  return read(first, &seeds->first) && read(last, &seeds->last) && seeds->first <= seeds->last;
+  return launch::ReadNumber(first, &seeds->first) && launch::ReadNumber(last, &seeds->last) &&
+         seeds->first <= seeds->last;
 }
 
 template <typename Visit>
@@ -202,9 +199,7 @@ int main(int argc, char** argv) {
   if (command == "summary" && args.size() == 4) return Summarize(folder, seeds);
   int total = 0;
   if (command == "collect" && args.size() == 5) {
-    const auto [ptr, ec] = std::from_chars(args[4].data(), args[4].data() + args[4].size(), total);
-    if (ec != std::errc() || ptr != args[4].data() + args[4].size() || total < 0)
-      return Usage("MATCHES is a count");
+    if (!launch::ReadNumber(args[4], &total) || total < 0) return Usage("MATCHES is a count");
     return Collect(folder, seeds, total);
   }
   return Usage("unknown command " + command);

@@ -4,8 +4,9 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include <charconv>
 #include <vector>
+
+#include "launch/command_line.h"
 
 namespace league {
 namespace {
@@ -101,10 +102,7 @@ bool ParseJobLine(std::string_view line, JobOutput* output, std::string* error) 
   }
   const std::string_view payload = line;
   JobOutput o;
-  const auto seed = std::from_chars(fields[0].data(), fields[0].data() + fields[0].size(), o.job.seed);
-  if (fields[0].empty() || seed.ec != std::errc() || seed.ptr != fields[0].data() + fields[0].size()) {
-    return Fail("a result line with a bad seed", error);
-  }
+  if (!launch::ReadNumber(fields[0], &o.job.seed)) return Fail("a result line with a bad seed", error);
   if (fields[1] != "left" && fields[1] != "right") return Fail("a result line with a bad side", error);
   o.job.aLeft = fields[1] == "left";
   if (fields[2] != "ok" && fields[2] != "failed") return Fail("a result line with a bad status", error);
@@ -112,10 +110,7 @@ bool ParseJobLine(std::string_view line, JobOutput* output, std::string* error) 
   o.host = std::string(fields[3]);
   if (fields[4] != "ssh" && fields[4] != "local") return Fail("a result line with a bad transport", error);
   o.overSsh = fields[4] == "ssh";
-  const auto seconds = std::from_chars(fields[5].data(), fields[5].data() + fields[5].size(), o.seconds);
-  if (fields[5].empty() || seconds.ec != std::errc() || seconds.ptr != fields[5].data() + fields[5].size()) {
-    return Fail("a result line with bad seconds", error);
-  }
+  if (!launch::ReadNumber(fields[5], &o.seconds)) return Fail("a result line with bad seconds", error);
   o.command = std::string(fields[6]);
   o.payload = std::string(payload);
   *output = o;

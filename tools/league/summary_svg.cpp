@@ -179,7 +179,8 @@ std::string Means(const Summary& s) {
     const std::string numbers = Signed(row.e.mean) + (row.e.hasInterval() ? "  [" + Signed(row.e.low) + ", " +
                                                                                 Signed(row.e.high) + "]"
                                                                           : "  (no interval)");
-    svg += Text(kMeansRight, y - 22, numbers,
+    // Under the bar: above it the row's label needs the width.
+    svg += Text(kMeansRight, y + 28, numbers,
                 "text-anchor=\"end\" font-size=\"13\" fill=\"" + std::string(kText) + "\"");
   }
   return svg;
