@@ -21,10 +21,7 @@ void PutString(Writer* w, const std::string& text) {
 
 // The fields every file of a job has.
 void PutJobFields(Writer* w, const JobOutput& output) {
-  w->Key("seed");
-  w->Uint64(output.job.seed);
-  w->Key("a_side");
-  w->String(SideWord(output.job.aLeft));
+  PutJobId(w, output.job);
   w->Key("host");
   PutString(w, output.host);
   w->Key("over_ssh");

@@ -37,6 +37,17 @@ struct JobId {
 std::string JobName(const JobId& job);
 const char* SideWord(bool left);
 
+/// Writes the job's members "seed" and "a_side" into the JSON object that
+/// `w` (a RapidJSON writer) is writing: how every file and summary names a
+/// match.
+template <typename Writer>
+void PutJobId(Writer* w, const JobId& job) {
+  w->Key("seed");
+  w->Uint64(job.seed);
+  w->Key("a_side");
+  w->String(SideWord(job.aLeft));
+}
+
 /// The runner's line, split.
 struct JobOutput {
   JobId job;

@@ -103,10 +103,7 @@ void PutMatches(Writer* w, const std::vector<MatchRecord>& matches) {
   w->StartArray();
   for (const MatchRecord& m : matches) {
     w->StartObject();
-    w->Key("seed");
-    w->Uint64(m.job.seed);
-    w->Key("a_side");
-    w->String(SideWord(m.job.aLeft));
+    PutJobId(w, m.job);
     w->Key("a_goals");
     w->Int(m.aGoals);
     w->Key("b_goals");
@@ -122,10 +119,7 @@ void PutUnplayed(Writer* w, const std::vector<Unplayed>& list) {
   w->StartArray();
   for (const Unplayed& u : list) {
     w->StartObject();
-    w->Key("seed");
-    w->Uint64(u.job.seed);
-    w->Key("a_side");
-    w->String(SideWord(u.job.aLeft));
+    PutJobId(w, u.job);
     w->Key("reason");
     PutString(w, u.reason);
     w->EndObject();
