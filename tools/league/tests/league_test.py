@@ -8,7 +8,7 @@ same, that failures are recorded without stopping the league, and that a
 league whose --hosts file names a second host really plays there over ssh
 (an sshd this test starts on 127.0.0.1 with throw-away keys).
 
-usage: league_test.py --build BUILD_DIR   (exit 77: skipped)
+usage: league_test.py --build BUILD_DIR [TEST...]   (exit 77: all skipped)
 """
 import argparse
 import getpass
@@ -299,7 +299,10 @@ def main():
         print("SKIP: GNU parallel is missing (scripts/setup installs it)")
         sys.exit(77)
     result = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2).result
-    sys.exit(0 if result.wasSuccessful() else 1)
+    if not result.wasSuccessful():
+        sys.exit(1)
+    # Skipped as a whole (no sshd here, say): tell CTest so.
+    sys.exit(77 if result.testsRun > 0 and len(result.skipped) == result.testsRun else 0)
 
 
 if __name__ == "__main__":
