@@ -187,6 +187,9 @@ void Match::Greet() {
   }
   std::vector<Command> ignored;
   for (auto& agent : mAgents) {
+    // A stop ends the wait for everybody, not only for the agent waited on
+    // when it came.
+    if (StopRequested()) return;
     if (!agent->crashed) CollectReplies(*agent, "I", deadline, &ignored);
     if (!ignored.empty()) Complain(*agent, "commands before its first sensation are ignored");
     ignored.clear();

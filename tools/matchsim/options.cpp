@@ -1,6 +1,5 @@
 #include "options.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -9,12 +8,7 @@
 namespace matchsim {
 namespace {
 
-template <typename T>
-bool ReadNumber(const std::string& text, T* value) {
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, *value);
-  return !text.empty() && ec == std::errc() && ptr == end;
-}
+using launch::ReadNumber;
 
 // Team names travel inside the agents' S-expressions and name log files:
 // one word of letters, digits, '_' and '-'.

@@ -1,8 +1,10 @@
 #include "perception.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <cstdint>
+#include <cstring>
 
 #include "constants.h"
 
@@ -36,7 +38,7 @@ void AppendNamed(std::string* out, const char* name, double value, int decimals)
   *out += " (";
   *out += name;
   *out += ' ';
-  *out += FormatNumber(value, decimals);
+  AppendNumber(out, value, decimals);
   *out += ')';
 }
 
@@ -54,16 +56,86 @@ Polar ToPolar(const Vector3f& offset) {
   return polar;
 }
 
-std::string FormatNumber(double value, int decimals) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  std::string s(text);
-  if (s.find('.') != std::string::npos) {
-    while (s.back() == '0') s.pop_back();
-    if (s.back() == '.') s.pop_back();
+namespace {
+
+// |value| × 10^decimals rounded to a whole number as printf rounds it: from
+// the exact binary value, ties to even. Done in 64-bit integers, which hold
+// it for up to 3 decimals of any |value| below 2^53; false for the rest
+// (and NaN, infinities), which take the general path.
+bool ScaleAndRound(double value, int decimals, std::uint64_t* scaled) {
+  constexpr std::uint64_t kPowersOfTen[] = {1, 10, 100, 1000};
+  if (decimals > 3) return false;
+  std::uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+  std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
+  if (biased == 0x7ff) return false;
+  // |value| = mantissa × 2^-shift exactly.
+  int shift = 1074;
+  if (biased != 0) {
+    mantissa |= std::uint64_t{1} << 52;
+    shift = 1075 - biased;
   }
-  if (s == "-0") s = "0";
-  return s;
+  if (shift < 0) return false;
+  const std::uint64_t product = mantissa * kPowersOfTen[decimals];  // below 2^63
+  if (shift == 0) {
+    *scaled = product;
+  } else if (shift >= 64) {
+    *scaled = 0;  // below 2^63 / 2^64: less than a half
+  } else {
+    std::uint64_t whole = product >> shift;
+    const std::uint64_t rest = product & ((std::uint64_t{1} << shift) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+    if (rest > half || (rest == half && (whole & 1) != 0)) ++whole;
+    *scaled = whole;
+  }
+  return true;
+}
+
+}  // namespace
+
+void AppendNumber(std::string* out, double value, int decimals) {
+  decimals = std::min(std::max(decimals, 0), kMaxDecimals);
+  // A double has at most 309 digits before the point; room for them, a
+  // sign, the point and the decimals.
+  char text[1 + 309 + 1 + kMaxDecimals + 8];
+  char* end = text;
+  std::uint64_t scaled;
+  if (ScaleAndRound(value, decimals, &scaled)) {
+    // The common case, a few times per percept: the digits of `scaled` with
+    // the point put in.
+    if (scaled != 0 && std::signbit(value)) *end++ = '-';
+    char digits[24];
+    const int count = static_cast<int>(std::to_chars(digits, digits + sizeof digits, scaled).ptr - digits);
+    const int whole = count - decimals;
+    if (whole <= 0) {
+      *end++ = '0';
+    } else {
+      end = std::copy(digits, digits + whole, end);
+    }
+    *end++ = '.';
+    for (int i = whole; i < 0; ++i) *end++ = '0';
+    end = std::copy(digits + std::max(whole, 0), digits + count, end);
+  } else {
+    const std::to_chars_result written =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    end = written.ec == std::errc() ? written.ptr : text;  // the room always suffices
+  }
+  if (std::memchr(text, '.', static_cast<std::size_t>(end - text)) != nullptr) {
+    while (end[-1] == '0') --end;
+    if (end[-1] == '.') --end;
+  }
+  if (end - text == 2 && text[0] == '-' && text[1] == '0') {
+    out->push_back('0');
+    return;
+  }
+  out->append(text, static_cast<std::size_t>(end - text));
+}
+
+std::string FormatNumber(double value, int decimals) {
+  std::string text;
+  AppendNumber(&text, value, decimals);
+  return text;
 }
 
 SensationWriter::SensationWriter(float noiseDeg, std::uint64_t seed) : mNoiseDeg(noiseDeg), mRng(seed) {}
@@ -77,11 +149,11 @@ void SensationWriter::AppendPercept(std::string* out, const Vector3f& teamOffset
     p.phi += sigma * mRng.Gaussian();
   }
   *out += " (pol ";
-  *out += FormatNumber(p.distance, 3);
+  AppendNumber(out, p.distance, 3);
   *out += ' ';
-  *out += FormatNumber(p.theta, 3);
+  AppendNumber(out, p.theta, 3);
   *out += ' ';
-  *out += FormatNumber(p.phi, 3);
+  AppendNumber(out, p.phi, 3);
   *out += ')';
 }
 
@@ -136,13 +208,19 @@ std::string SensationWriter::Write(const World& world, const Referee& referee, c
     const Body& other = world.body(i);
     out += " (Player (team ";
     out += teams[SideIndex(other.side)];
-    out += ") (id " + std::to_string(other.unum) + ")";
+    out += ") (id ";
+    out += std::to_string(other.unum);  // short enough to need no allocation
+    out += ')';
     AppendPercept(&out, teamOffset(other.pos));
     out += ')';
   }
   if (viewer.sendMyPos) {
     out += " (mypos ";
-    out += FormatNumber(eye.x(), 3) + ' ' + FormatNumber(eye.y(), 3) + ' ' + FormatNumber(eye.z(), 3);
+    AppendNumber(&out, eye.x(), 3);
+    out += ' ';
+    AppendNumber(&out, eye.y(), 3);
+    out += ' ';
+    AppendNumber(&out, eye.z(), 3);
     out += ')';
   }
   out += ')';

@@ -32,9 +32,18 @@ struct Polar {
 /// The polar form of an offset; the zero offset gives (0, 0, 0).
 Polar ToPolar(const tesk::Vector3f& offset);
 
-/// A number as the wire carries it: at most `decimals` decimals, no trailing
-/// zeros, no point for whole values, never "-0".
+/// A number as the wire carries it: printf's "%.*f" with `decimals` (0 to
+/// kMaxDecimals) decimals, then no trailing zeros, no point for whole values,
+/// never "-0". The digits are printf's to the byte (rounded from the exact
+/// binary value, ties to even), written without printf's multi-precision
+/// arithmetic.
 std::string FormatNumber(double value, int decimals);
+
+/// The same text, appended to *out; allocates only when *out must grow.
+void AppendNumber(std::string* out, double value, int decimals);
+
+/// The most decimals AppendNumber writes; more are taken as this many.
+constexpr int kMaxDecimals = 20;
 
 /// One agent's point of view.
 struct Viewer {

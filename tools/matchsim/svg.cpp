@@ -40,7 +40,9 @@ std::string F(double value) {
   return text;
 }
 
-std::string Escape(const std::string& text) {
+}  // namespace
+
+std::string XmlEscape(const std::string& text) {
   std::string out;
   for (char c : text) {
     switch (c) {
@@ -62,6 +64,8 @@ std::string Escape(const std::string& text) {
   }
   return out;
 }
+
+namespace {
 
 // A place in the picture, in pixels.
 struct Mark {
@@ -217,8 +221,8 @@ std::string RenderSvg(const TrackRecorder& tracks, const MatchResult& result) {
   svg += "<rect width=\"100%\" height=\"100%\" fill=\"#111a22\"/>\n";
 
   // The score.
-  const std::string left = Escape(result.teams[0]);
-  const std::string right = Escape(result.teams[1]);
+  const std::string left = XmlEscape(result.teams[0]);
+  const std::string right = XmlEscape(result.teams[1]);
   svg += "<text x=\"" + F(kWidth / 2) +
          "\" y=\"52\" text-anchor=\"middle\" font-size=\"38\" font-weight=\"bold\" "
          "fill=\"#f4f7f2\"><tspan fill=\"" +

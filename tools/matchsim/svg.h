@@ -62,6 +62,11 @@ class TrackRecorder : public MatchObserver {
   std::vector<Point> mGoalSpots;
 };
 
+/// `text` with & < > and " written as XML entities, for SVG text and
+/// attribute values in double quotes. Control characters pass unchanged:
+/// keep them out of what reaches a picture.
+std::string XmlEscape(const std::string& text);
+
 /// The SVG document for a finished match.
 std::string RenderSvg(const TrackRecorder& tracks, const MatchResult& result);
 

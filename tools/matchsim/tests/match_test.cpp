@@ -512,6 +512,20 @@ TEST_F(ProgramTest, DefaultLogFolderIsFreshEachTime) {
   EXPECT_EQ(folders, 0);
 }
 
+TEST_F(ProgramTest, SigtermEndsTheWaitForTheFirstAnswers) {
+  // Regression: after a stop, the other agents were still waited for until
+  // --start-timeout and then reported as too slow to start.
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  const pid_t pid = Start({"--players", "2", "--quiet", "--start-timeout", "3", "--left-agent",
+                           "sh -c 'exec sleep 60'", "--right-agent", "sh -c 'exec sleep 60'"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  kill(pid, SIGTERM);
+  EXPECT_EQ(Wait(pid), 128 + SIGTERM);
+  EXPECT_EQ(Out().rfind("interrupted: Vantrel 0 : 0 Kordane after 0 cycles", 0), 0u) << Out();
+  EXPECT_EQ(Err().find("--start-timeout"), std::string::npos) << Err();
+  EXPECT_TRUE(NoChildrenLeft());
+}
+
 TEST_F(ProgramTest, CtrlCAndSigtermEndTheMatchAndEveryAgent) {
   // Orphaned agents would come to this process, so none can hide.
   ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "constants.h"
+#include "rng.h"
 
 namespace matchsim {
 namespace {
@@ -38,6 +43,101 @@ TEST(FormatNumberTest, WritesShortNumbersWithoutNegativeZero) {
   EXPECT_EQ(FormatNumber(-0.0001, 3), "0");
   EXPECT_EQ(FormatNumber(-17.25, 3), "-17.25");
   EXPECT_EQ(FormatNumber(1e6, 3), "1000000");
+}
+
+// The wire's numbers were once written by printf; they must stay the same
+// to the byte, or seeds would replay other matches. This is that form,
+// with room for the longest number.
+std::string PrintfForm(double value, int decimals) {
+  char text[512];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  std::string s(text);
+  if (s.find('.') != std::string::npos) {
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
+  }
+  return s == "-0" ? "0" : s;
+}
+
+TEST(FormatNumberTest, MatchesPrintfOnEdgeCases) {
+  const double cases[] = {
+      0.0,
+      -0.0,
+      0.5,
+      -0.5,
+      1.5,
+      2.5,
+      0.0625,
+      0.125,
+      0.0005,
+      0.0015,
+      0.0025,
+      -0.0005,
+      1e-5,
+      -1e-5,
+      0.9995,
+      0.99949999999999994,
+      9.9995,
+      999999.5,
+      999999.4999,
+      1e6,
+      1e+06 + 0.0005,
+      123456789.0125,
+      4.9e-324,
+      2.2250738585072009e-308,
+      2.2250738585072014e-308,
+      1e15,
+      9007199254740993.0,
+      1e21,
+      1e22,
+      1.7976931348623157e308,
+      -1.7976931348623157e308,
+      52.5,
+      105,
+      -52.5,
+      0.111,
+      7.32,
+      0.22,
+      3.66,
+      57.29577951308232,
+      -179.9995,
+      180.0005,
+      std::nan(""),
+      -std::nan(""),
+      HUGE_VAL,
+      -HUGE_VAL,
+  };
+  for (const double value : cases) {
+    for (int decimals = 0; decimals <= kMaxDecimals; ++decimals) {
+      EXPECT_EQ(FormatNumber(value, decimals), PrintfForm(value, decimals)) << value << " to " << decimals;
+    }
+  }
+}
+
+TEST(FormatNumberTest, MatchesPrintfOverManyValues) {
+  // Values such as a match produces (metres, degrees, their noise), values
+  // a few units in the last place either side of a rounding tie, and any
+  // bit pattern at all.
+  Rng rng(20261216);
+  auto check = [](double value, int decimals) {
+    EXPECT_EQ(FormatNumber(value, decimals), PrintfForm(value, decimals)) << value << " to " << decimals;
+  };
+  for (int i = 0; i < 100000; ++i) {
+    const double scale = std::ldexp(1.0, static_cast<int>(rng.Next() % 40) - 20);
+    const double value = (rng.Uniform() - 0.5) * scale;
+    check(value, 3);
+    check(value, static_cast<int>(rng.Next() % 7));
+    const double tie = (std::floor(value * 1000.0) + 0.5) / 1000.0;
+    for (double near = std::nextafter(std::nextafter(tie, -HUGE_VAL), -HUGE_VAL), steps = 0; steps < 5;
+         near = std::nextafter(near, HUGE_VAL), ++steps) {
+      check(near, 3);
+    }
+    std::uint64_t bits = rng.Next();
+    double any;
+    std::memcpy(&any, &bits, sizeof any);
+    check(any, static_cast<int>(rng.Next() % 4));
+    if (HasFailure()) return;  // one value that differs says enough
+  }
 }
 
 class SensationTest : public ::testing::Test {
@@ -131,6 +231,39 @@ TEST_F(SensationTest, AgentWithABodySeesEverythingButItself) {
   EXPECT_NEAR(opponent.phi, 0.0, 1e-3);
   const Polar mate = Percept(text, "(Player (team Kordane) (id 4)");
   EXPECT_NEAR(std::fabs(mate.theta), 180.0, 1e-3);
+}
+
+// Regression: the sensations of a moving 11-a-side world with percept noise,
+// byte for byte as printf wrote them before the writer stopped using it.
+TEST_F(SensationTest, BytesOfAWholeMatchAreThoseOfThePrintfWriter) {
+  SensationWriter noisy(0.2f, 11);
+  std::vector<int> viewers;
+  for (Side side : {Side::kLeft, Side::kRight}) {
+    for (int unum = 1; unum <= 11; ++unum) {
+      const float x = SideSign(side) * -3.5f * static_cast<float>(unum);
+      viewers.push_back(world.AddBody(side, unum, x, 2.75f * static_cast<float>(unum - 6)));
+    }
+  }
+  std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a
+  std::size_t bytes = 0;
+  for (int cycle = 0; cycle < 300; ++cycle) {
+    for (int i : viewers) {
+      const float turn = 0.05f * static_cast<float>(cycle + 7 * i);
+      world.SetDrive(i, Vector3f(60.0f * std::cos(turn), 60.0f * std::sin(turn), 0.0f));
+      Viewer viewer;
+      viewer.body = i;
+      viewer.sendSizes = cycle == 0;
+      viewer.sendMyPos = i % 2 == 0;
+      const std::string text = noisy.Write(world, referee, viewer, teams);
+      for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ULL;
+      bytes += text.size();
+    }
+    if (cycle == 100) world.Kick(viewers[8], 30.0f, 100.0f);
+    world.Step(false);
+    referee.Update(world);
+  }
+  EXPECT_EQ(bytes, 10735290u);
+  EXPECT_EQ(hash, 1562337016839484596ULL);
 }
 
 TEST_F(SensationTest, MyposIsTheWorldPositionOnEitherSide) {

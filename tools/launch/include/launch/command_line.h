@@ -23,6 +23,7 @@
 #ifndef LAUNCH_COMMAND_LINE_H_
 #define LAUNCH_COMMAND_LINE_H_
 
+#include <charconv>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,17 @@ namespace launch {
 /// quote, a backslash at the very end, a character a shell would act on,
 /// or a text without a word.
 bool SplitCommandLine(std::string_view text, std::vector<std::string>* words, std::string* error);
+
+/// Reads the whole of `text`, one command-line word, as a number of type T
+/// (an integer type or double, written as std::from_chars reads it: no
+/// blanks, no '+'). False for an empty text, anything after the number, or
+/// a number out of T's range; *value is then not to be used.
+template <typename T>
+bool ReadNumber(std::string_view text, T* value) {
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, *value);
+  return !text.empty() && ec == std::errc() && ptr == end;
+}
 
 }  // namespace launch
 

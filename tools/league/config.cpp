@@ -1,0 +1,169 @@
+#include "config.h"
+
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <cmath>
+#include <map>
+
+#include "launch/command_line.h"
+
+namespace league {
+namespace {
+
+using launch::ReadNumber;
+
+bool CheckCommand(const char* option, const std::string& command, std::string* error) {
+  for (unsigned char c : command) {
+    if (c < 0x20 || c == 0x7f) {
+      *error = std::string(option) + " takes a command on one line, without tabs or control characters";
+      return false;
+    }
+  }
+  std::vector<std::string> words;
+  std::string why;
+  if (!launch::SplitCommandLine(command, &words, &why)) {
+    *error = std::string(option) + " takes a command as matchsim's --left-agent does, not \"" + command +
+             "\": " + why;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string ShortNumber(double value) {
+  char text[32];
+  const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+  return ec == std::errc() ? std::string(text, end) : "?";
+}
+
+bool ParseConfig(const std::vector<std::string>& args, LeagueConfig* config, std::string* error) {
+  std::map<std::string, std::string> given;
+  for (std::size_t i = 0; i < args.size(); i += 2) {
+    if (i + 1 >= args.size()) {
+      *error = args[i] + " needs a value";
+      return false;
+    }
+    given[args[i]] = args[i + 1];
+  }
+  for (const char* option :
+       {"--a", "--b", "--players", "--cycles", "--noise", "--timeout", "--matchsim", "--user-env"}) {
+    if (given.count(option) == 0) {
+      *error = std::string(option) + " is missing";
+      return false;
+    }
+  }
+  if (given.size() != 8) {
+    *error = "unknown configuration option";
+    return false;
+  }
+  LeagueConfig c;
+  c.a = given["--a"];
+  c.b = given["--b"];
+  c.matchsim = given["--matchsim"];
+  if (!CheckCommand("--a", c.a, error) || !CheckCommand("--b", c.b, error)) return false;
+  if (!ReadNumber(given["--players"], &c.players) || c.players < 1 || c.players > 11) {
+    *error = "--players takes a number from 1 to 11, not \"" + given["--players"] + "\"";
+    return false;
+  }
+  if (!ReadNumber(given["--cycles"], &c.cycles) || c.cycles < 1 || c.cycles > 10000000) {
+    *error = "--cycles takes a number from 1 to 10000000, not \"" + given["--cycles"] + "\"";
+    return false;
+  }
+  if (!ReadNumber(given["--noise"], &c.noise) || !(c.noise >= 0.0 && c.noise <= 45.0)) {
+    *error = "--noise takes degrees from 0 to 45, not \"" + given["--noise"] + "\"";
+    return false;
+  }
+  if (!ReadNumber(given["--timeout"], &c.timeout) || !(c.timeout > 0.0 && c.timeout <= 3600.0)) {
+    *error = "--timeout takes seconds above 0 and up to 3600, not \"" + given["--timeout"] + "\"";
+    return false;
+  }
+  if (c.matchsim.empty()) {
+    *error = "--matchsim names no program";
+    return false;
+  }
+  const std::string& userEnv = given["--user-env"];
+  if (userEnv != "yes" && userEnv != "no") {
+    *error = "--user-env takes yes or no";
+    return false;
+  }
+  c.userEnv = userEnv == "yes";
+  *config = c;
+  return true;
+}
+
+std::string ConfigJson(const LeagueConfig& c) {
+  rapidjson::StringBuffer buffer;
+  rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
+  w.StartObject();
+  w.Key("a");
+  w.String(c.a.c_str(), static_cast<rapidjson::SizeType>(c.a.size()));
+  w.Key("b");
+  w.String(c.b.c_str(), static_cast<rapidjson::SizeType>(c.b.size()));
+  w.Key("players");
+  w.Int(c.players);
+  w.Key("cycles");
+  w.Int(c.cycles);
+  w.Key("noise");
+  w.Double(c.noise);
+  w.Key("timeout");
+  w.Double(c.timeout);
+  w.Key("matchsim");
+  w.String(c.matchsim.c_str(), static_cast<rapidjson::SizeType>(c.matchsim.size()));
+  w.Key("user_env");
+  w.Bool(c.userEnv);
+  w.EndObject();
+  return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+bool ReadConfigJson(const std::string& text, LeagueConfig* config, std::string* error) {
+  rapidjson::Document doc;
+  doc.Parse(text.c_str(), text.size());
+  auto text_of = [&](const char* key, std::string* out) {
+    if (!doc.HasMember(key) || !doc[key].IsString()) return false;
+    *out = std::string(doc[key].GetString(), doc[key].GetStringLength());
+    return true;
+  };
+  auto int_of = [&](const char* key, int* out) {
+    if (!doc.HasMember(key) || !doc[key].IsInt()) return false;
+    *out = doc[key].GetInt();
+    return true;
+  };
+  auto number_of = [&](const char* key, double* out) {
+    if (!doc.HasMember(key) || !doc[key].IsNumber()) return false;
+    *out = doc[key].GetDouble();
+    return true;
+  };
+  LeagueConfig c;
+  const bool ok = !doc.HasParseError() && doc.IsObject() && text_of("a", &c.a) && text_of("b", &c.b) &&
+                  int_of("players", &c.players) && int_of("cycles", &c.cycles) &&
+                  number_of("noise", &c.noise) && number_of("timeout", &c.timeout) &&
+                  text_of("matchsim", &c.matchsim) && doc.HasMember("user_env") && doc["user_env"].IsBool();
+  if (!ok) {
+    *error = "not a league configuration";
+    return false;
+  }
+  c.userEnv = doc["user_env"].GetBool();
+  *config = c;
+  return true;
+}
+
+std::vector<std::string> ConfigDifferences(const LeagueConfig& stored, const LeagueConfig& given) {
+  std::vector<std::string> lines;
+  auto differ = [&](const char* field, const std::string& was, const std::string& now) {
+    if (was != now) lines.push_back(std::string(field) + ": " + was + " in the folder, " + now + " given");
+  };
+  differ("A", "'" + stored.a + "'", "'" + given.a + "'");
+  differ("B", "'" + stored.b + "'", "'" + given.b + "'");
+  differ("players", std::to_string(stored.players), std::to_string(given.players));
+  differ("cycles", std::to_string(stored.cycles), std::to_string(given.cycles));
+  differ("noise", ShortNumber(stored.noise), ShortNumber(given.noise));
+  differ("timeout", ShortNumber(stored.timeout), ShortNumber(given.timeout));
+  differ("matchsim", stored.matchsim, given.matchsim);
+  differ("user-env", stored.userEnv ? "yes" : "no", given.userEnv ? "yes" : "no");
+  return lines;
+}
+
+}  // namespace league
