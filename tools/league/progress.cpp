@@ -1,7 +1,5 @@
 #include "progress.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -31,10 +29,7 @@ std::string ProgressLine(int done, int failed, int total, double elapsedSeconds)
 }
 
 Progress::Progress(std::FILE* out, int total)
-    : mOut(out),
-      mTerminal(isatty(fileno(out)) == 1),
-      mTotal(total),
-      mStart(std::chrono::steady_clock::now()) {
+    : mOut(out), mStatus(out), mTotal(total), mStart(std::chrono::steady_clock::now()) {
   Draw();
 }
 
@@ -47,27 +42,19 @@ void Progress::Done(bool failed) {
 void Progress::Draw() {
   const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - mStart).count();
   const std::string line = ProgressLine(mDone, mFailed, mTotal, elapsed);
-  if (mTerminal) {
-    std::fprintf(mOut, "\r\033[K%s", line.c_str());
-    mLineOpen = true;
-  } else {
-    const int tenth = mTotal > 0 ? mDone * 10 / mTotal : 10;
-    if (tenth == mLastTenth) return;
-    mLastTenth = tenth;
-    std::fprintf(mOut, "%s\n", line.c_str());
+  if (mStatus.terminal()) {
+    mStatus.Redraw(line);
+    return;
   }
+  const int tenth = mTotal > 0 ? mDone * 10 / mTotal : 10;
+  if (tenth == mLastTenth) return;
+  mLastTenth = tenth;
+  std::fprintf(mOut, "%s\n", line.c_str());
   std::fflush(mOut);
 }
 
-void Progress::Clear() {
-  if (mLineOpen) std::fputs("\r\033[K", mOut);
-  mLineOpen = false;
-}
+void Progress::Clear() { mStatus.Clear(); }
 
-void Progress::Finish() {
-  if (mLineOpen) std::fputs("\n", mOut);
-  mLineOpen = false;
-  std::fflush(mOut);
-}
+void Progress::Finish() { mStatus.Finish(); }
 
 }  // namespace league

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "status_line.h"
+
 namespace league {
 
 /// "[######------------------] 5/20 matches, 1 failed  0:42 gone, about 2:06 left".
@@ -33,12 +35,11 @@ class Progress {
   void Draw();
 
   std::FILE* mOut;
-  bool mTerminal;
+  matchsim::StatusLine mStatus;
   int mTotal;
   int mDone = 0;
   int mFailed = 0;
   int mLastTenth = -1;
-  bool mLineOpen = false;
   std::chrono::steady_clock::time_point mStart;
 };
 

@@ -1,7 +1,5 @@
 #include "report.h"
 
-#include <unistd.h>
-
 #include "constants.h"
 
 namespace matchsim {
@@ -134,45 +132,37 @@ std::string EventJson(const MatchEvent& e) {
 }
 
 ProgressPrinter::ProgressPrinter(std::FILE* out, int totalCycles, int everyCycles)
-    : mOut(out), mTerminal(isatty(fileno(out)) == 1), mTotalCycles(totalCycles), mEveryCycles(everyCycles) {}
+    : mStatus(out), mTotalCycles(totalCycles), mEveryCycles(everyCycles) {}
 
 void ProgressPrinter::OnCycle(const MatchView& view) {
   const Referee& ref = view.referee;
   char line[256];
   while (mGoalsShown < ref.goals().size()) {
     const Goal& goal = ref.goals()[mGoalsShown++];
-    std::snprintf(line, sizeof line, "%scycle %d: goal for %s (%s), %d : %d\n", mLineOpen ? "\r\033[K" : "",
-                  goal.cycle, view.teams[SideIndex(goal.side)].c_str(),
-                  GoalScorerText(goal, view.teams).c_str(), ref.score(Side::kLeft), ref.score(Side::kRight));
-    std::fputs(line, mOut);
-    mLineOpen = false;
+    std::snprintf(line, sizeof line, "cycle %d: goal for %s (%s), %d : %d\n", goal.cycle,
+                  view.teams[SideIndex(goal.side)].c_str(), GoalScorerText(goal, view.teams).c_str(),
+                  ref.score(Side::kLeft), ref.score(Side::kRight));
+    mStatus.Print(line);
   }
   const bool last = ref.mode() == PlayMode::kGameOver;
-  if (mTerminal) {
+  if (mStatus.terminal()) {
     if (ref.cycle() % 5 != 0 && !last) return;
-    std::snprintf(line, sizeof line, "\r\033[Kcycle %5d/%d  %-13s  %s %d : %d %s", ref.cycle(), mTotalCycles,
+    std::snprintf(line, sizeof line, "cycle %5d/%d  %-13s  %s %d : %d %s", ref.cycle(), mTotalCycles,
                   PlayModeWord(ref.mode()), view.teams[0].c_str(), ref.score(Side::kLeft),
                   ref.score(Side::kRight), view.teams[1].c_str());
-    mLineOpen = true;
+    mStatus.Redraw(line);
   } else {
     if ((ref.cycle() % mEveryCycles != 0 && !last) || ref.cycle() == 0) return;
     std::snprintf(line, sizeof line, "cycle %d/%d  %s  %s %d : %d %s\n", ref.cycle(), mTotalCycles,
                   PlayModeWord(ref.mode()), view.teams[0].c_str(), ref.score(Side::kLeft),
                   ref.score(Side::kRight), view.teams[1].c_str());
+    mStatus.Print(line);
+    mStatus.Finish();  // flushes
   }
-  std::fputs(line, mOut);
-  std::fflush(mOut);
 }
 
-void ProgressPrinter::ClearLine() {
-  if (mLineOpen) std::fputs("\r\033[K", mOut);
-  mLineOpen = false;
-}
+void ProgressPrinter::ClearLine() { mStatus.Clear(); }
 
-void ProgressPrinter::Finish() {
-  if (mLineOpen) std::fputs("\n", mOut);
-  mLineOpen = false;
-  std::fflush(mOut);
-}
+void ProgressPrinter::Finish() { mStatus.Finish(); }
 
 }  // namespace matchsim

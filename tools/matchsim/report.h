@@ -7,6 +7,7 @@
 #include <string>
 
 #include "match.h"
+#include "status_line.h"
 
 namespace matchsim {
 
@@ -52,12 +53,10 @@ class ProgressPrinter : public MatchObserver {
   void Finish();
 
  private:
-  std::FILE* mOut;
-  bool mTerminal;
+  StatusLine mStatus;
   int mTotalCycles;
   int mEveryCycles;
   std::size_t mGoalsShown = 0;
-  bool mLineOpen = false;
 };
 
 }  // namespace matchsim
