@@ -37,7 +37,8 @@ class PseudoTerminal {
     std::string text;
     char buffer[256];
     fcntl(mMaster, F_SETFL, O_NONBLOCK);
-    for (ssize_t n; (n = read(mMaster, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+    for (ssize_t n; (n = read(mMaster, buffer, sizeof buffer)) > 0;)
+      text.append(buffer, static_cast<size_t>(n));
     return text;
   }
 
