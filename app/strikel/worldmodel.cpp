@@ -7,7 +7,6 @@
 #include <cstring>
 #include <iterator>
 #include <sstream>
-#include <type_traits>
 #include <variant>
 
 #include "kelvane/core.h"
@@ -270,12 +269,9 @@ void WorldModel::Parse(const std::string& text) {
 
 void WorldModel::ParseTeamIndex(const Predicate& predicate) {
   std::string_view team;
-  if (Predicate::GetValue(predicate.begin(), "team", team)) {
-    SetTeamIndex(team);
+  if (!Predicate::GetValue(predicate.begin(), "team", team)) {
+    return;
   }
-}
-
-void WorldModel::SetTeamIndex(std::string_view team) {
   if (team == "left") {
     mMyTeam = TI_LEFT;
   } else if (team == "right") {
@@ -288,12 +284,9 @@ void WorldModel::SetTeamIndex(std::string_view team) {
 
 void WorldModel::ParsePlayMode(const Predicate& predicate) {
   std::string_view mode;
-  if (Predicate::GetValue(predicate.begin(), "playmode", mode)) {
-    SetPlayMode(mode);
+  if (!Predicate::GetValue(predicate.begin(), "playmode", mode)) {
+    return;
   }
-}
-
-void WorldModel::SetPlayMode(std::string_view mode) {
   const TPlayMode* entry = mPlayModeMap.Find(mode);
   if (entry == nullptr) {
     GetLog()->Debug() << "ERROR: (WorldModel) could not parse playmode " << mode << "\n";
@@ -303,18 +296,17 @@ void WorldModel::SetPlayMode(std::string_view mode) {
 }
 
 void WorldModel::ParseGameState(const Predicate& predicate) {
-  // The side and the play mode (as ParseTeamIndex and ParsePlayMode read
-  // them), then the sizes, the time and the uniform number, each read from
-  // the first list that carries its name, wherever it stands; one pass finds
-  // them all. A value that is absent or cannot be read leaves its member as
-  // it is.
-  using Setter = void (WorldModel::*)(std::string_view);
+  ParseTeamIndex(predicate);
+  ParsePlayMode(predicate);
+
+  // The sizes, the time and the uniform number, each read from the first
+  // list that carries its name, wherever it stands; one pass finds them all.
+  // A value that is absent or cannot be read leaves its member as it is.
   struct Value {
     std::string_view name;
-    std::variant<Setter, float WorldModel::*, uint32_t WorldModel::*> target;
+    std::variant<float WorldModel::*, uint32_t WorldModel::*> member;
   };
   static constexpr Value kValues[] = {
-      {"team", &WorldModel::SetTeamIndex},        {"playmode", &WorldModel::SetPlayMode},
       {"FieldLength", &WorldModel::mFieldLength}, {"FieldWidth", &WorldModel::mFieldWidth},
       {"FieldHeigth", &WorldModel::mFieldHeight}, {"GoalWidth", &WorldModel::mGoalWidth},
       {"GoalDepth", &WorldModel::mGoalDepth},     {"GoalHeight", &WorldModel::mGoalHeight},
@@ -329,19 +321,9 @@ void WorldModel::ParseGameState(const Predicate& predicate) {
   std::array<Predicate::Iterator, kCount> found;
   const uint32_t present = Predicate::FindParameters(predicate.begin(), kNames, found);
   for (size_t k = 0; k < kCount; ++k) {
-    if ((present & (1u << k)) == 0) {
-      continue;
+    if (present & (1u << k)) {
+      std::visit([&](auto member) { Predicate::AdvanceValue(found[k], this->*member); }, kValues[k].member);
     }
-    std::visit(
-        [&](auto target) {
-          if constexpr (std::is_same_v<decltype(target), Setter>) {
-            std::string_view word;
-            if (Predicate::GetValue(found[k], word)) (this->*target)(word);
-          } else {
-            Predicate::AdvanceValue(found[k], this->*target);
-          }
-        },
-        kValues[k].target);
   }
 }
 

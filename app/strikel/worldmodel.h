@@ -195,9 +195,6 @@ class WorldModel : public kelvane::Leaf {
 
  private:
   void SetupFormations();
-  /// What ParseTeamIndex and ParsePlayMode do with the word they read.
-  void SetTeamIndex(std::string_view team);
-  void SetPlayMode(std::string_view mode);
   /// The object loop of a Vision predicate (ParseObjectVision). True when
   /// one of its lists is named "mypos"; `*myPos` is then just after the name
   /// in the first such list.
