@@ -8,6 +8,7 @@
 #include <map>
 
 #include "launch/command_line.h"
+#include "options.h"
 
 namespace league {
 namespace {
@@ -64,22 +65,20 @@ bool ParseConfig(const std::vector<std::string>& args, LeagueConfig* config, std
   c.b = given["--b"];
   c.matchsim = given["--matchsim"];
   if (!CheckCommand("--a", c.a, error) || !CheckCommand("--b", c.b, error)) return false;
-  if (!ReadNumber(given["--players"], &c.players) || c.players < 1 || c.players > 11) {
-    *error = "--players takes a number from 1 to 11, not \"" + given["--players"] + "\"";
-    return false;
-  }
-  if (!ReadNumber(given["--cycles"], &c.cycles) || c.cycles < 1 || c.cycles > 10000000) {
-    *error = "--cycles takes a number from 1 to 10000000, not \"" + given["--cycles"] + "\"";
-    return false;
-  }
-  if (!ReadNumber(given["--noise"], &c.noise) || !(c.noise >= 0.0 && c.noise <= 45.0)) {
-    *error = "--noise takes degrees from 0 to 45, not \"" + given["--noise"] + "\"";
-    return false;
-  }
-  if (!ReadNumber(given["--timeout"], &c.timeout) || !(c.timeout > 0.0 && c.timeout <= 3600.0)) {
-    *error = "--timeout takes seconds above 0 and up to 3600, not \"" + given["--timeout"] + "\"";
-    return false;
-  }
+  // The match options are checked by matchsim's own reader, so that the
+  // league takes exactly what matchsim takes, with matchsim's words when it
+  // does not. Noise and time-out are kept as the doubles they are written as.
+  const std::vector<std::string> words = {"matchsim",       "--players",       given["--players"],
+                                          "--cycles",       given["--cycles"], "--noise",
+                                          given["--noise"], "--timeout",       given["--timeout"]};
+  std::vector<const char*> argv;
+  for (const std::string& word : words) argv.push_back(word.c_str());
+  matchsim::Options match;
+  if (!matchsim::ParseOptions(static_cast<int>(argv.size()), argv.data(), &match, error)) return false;
+  c.players = match.match.playersPerTeam;
+  c.cycles = match.match.cycles;
+  ReadNumber(given["--noise"], &c.noise);
+  ReadNumber(given["--timeout"], &c.timeout);
   if (c.matchsim.empty()) {
     *error = "--matchsim names no program";
     return false;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -27,12 +28,13 @@ bool MakeDirectory(const std::string& path, std::string* error) {
 
 bool ResultsFolder::Create(std::string* error) const {
   // The folder's parents, then the folder and its two subfolders.
-  for (std::size_t slash = mDir.find('/', 1); slash != std::string::npos; slash = mDir.find('/', slash + 1)) {
-    const std::string parent = mDir.substr(0, slash);
-    if (mkdir(parent.c_str(), 0755) != 0 && errno != EEXIST) {
-      *error = "cannot create the folder " + parent + ": " + std::strerror(errno);
-      return false;
-    }
+  std::error_code failure;
+  const std::size_t slash = mDir.rfind('/');
+  if (slash != std::string::npos && slash > 0)
+    std::filesystem::create_directories(mDir.substr(0, slash), failure);
+  if (failure) {
+    *error = "cannot create the folder " + mDir.substr(0, slash) + ": " + failure.message();
+    return false;
   }
   return MakeDirectory(mDir, error) && MakeDirectory(mDir + "/matches", error) &&
          MakeDirectory(mDir + "/failed", error);

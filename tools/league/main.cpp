@@ -105,21 +105,17 @@ int Collect(const ResultsFolder& folder, const SeedRange& seeds, int total) {
   std::string error;
   if (!folder.LoadConfig(&config, &error)) return Fail(error);
   Progress progress(stderr, total);
-  auto say = [&progress](const std::string& line) {
-    progress.Clear();
-    std::fprintf(stderr, "%s\n", line.c_str());
-  };
   int status = 0;
   std::string line;
   while (std::getline(std::cin, line)) {
     JobOutput output;
     if (!ParseJobLine(line, &output, &error)) {
-      say(error.empty() ? line : "league: " + error + ": " + line);
+      progress.Print(error.empty() ? line : "league: " + error + ": " + line);
       continue;
     }
     if (output.job.seed < seeds.first || output.job.seed > seeds.last) {
-      say("league: a result of seed " + std::to_string(output.job.seed) +
-          ", which this league does not play");
+      progress.Print("league: a result of seed " + std::to_string(output.job.seed) +
+                     ", which this league does not play");
       continue;
     }
     const std::string where =
@@ -133,14 +129,14 @@ int Collect(const ResultsFolder& folder, const SeedRange& seeds, int total) {
       if (played) {
         unlink(folder.FailurePath(output.job).c_str());
       } else {
-        say("league: " + error);
+        progress.Print("league: " + error);
         status = 1;
       }
     } else {
-      say("league: " + where + " failed: " + reason);
+      progress.Print("league: " + where + " failed: " + reason);
       if (!ResultsFolder::WriteFile(folder.FailurePath(output.job), MakeFailureFile(output, reason),
                                     &error)) {
-        say("league: " + error);
+        progress.Print("league: " + error);
         status = 1;
       }
     }

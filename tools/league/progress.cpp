@@ -53,6 +53,8 @@ void Progress::Draw() {
   std::fflush(mOut);
 }
 
+void Progress::Print(const std::string& line) { mStatus.Print(line + "\n"); }
+
 void Progress::Clear() { mStatus.Clear(); }
 
 void Progress::Finish() { mStatus.Finish(); }

@@ -26,6 +26,9 @@ class Progress {
   Progress(std::FILE* out, int total);
   /// One more match done (`failed` if it gave no result).
   void Done(bool failed);
+  /// Writes `line` (no newline) on a line of its own, above the redrawn
+  /// progress line.
+  void Print(const std::string& line);
   /// Takes the redrawn line away, so that another line can be written.
   void Clear();
   /// Ends the redrawn line.

@@ -61,7 +61,6 @@ struct Summary {
   double matchSeconds = 0.0;         // mean wall time per match
 
   int expected() const { return static_cast<int>(2 * seeds.count()); }
-  bool complete() const { return all.matches == expected(); }
 };
 
 /// Sums up `records` (every match of the league that has a result, in any

@@ -49,7 +49,10 @@ std::string Line(double x1, double y1, double x2, double y2, const std::string& 
 // A command as a picture shows it: escaped, and cut short when long.
 std::string Shown(const std::string& command, std::size_t most) {
   if (command.size() <= most) return matchsim::XmlEscape(command);
-  return matchsim::XmlEscape(command.substr(0, most - 1)) + "\u2026";
+  // Cut before a character, never inside one of UTF-8's multi-byte ones.
+  std::size_t cut = most - 1;
+  while (cut > 0 && (static_cast<unsigned char>(command[cut]) & 0xC0) == 0x80) --cut;
+  return matchsim::XmlEscape(command.substr(0, cut)) + "\u2026";
 }
 
 // A scale's mark: "0", "+1", "-0.5".

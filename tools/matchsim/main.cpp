@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -45,14 +46,12 @@ std::string DefaultAgent() {
 }
 
 bool MakeDirectories(const std::string& path, std::string* error) {
-  for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-    const std::string part = path.substr(0, slash);
-    if (!part.empty() && mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) {
-      *error = "cannot create " + part + ": " + std::strerror(errno);
-      return false;
-    }
-    if (slash == std::string::npos) return true;
-  }
+  std::error_code failure;
+  std::filesystem::create_directories(path, failure);
+  // A file in the way is for the caller's check of the folder to name.
+  if (!failure || std::filesystem::exists(path)) return true;
+  *error = "cannot create " + path + ": " + failure.message();
+  return false;
 }
 
 // A new folder matchsim-logs/YYYYMMDD-HHMMSS (with -2, -3, ... if taken).

@@ -79,7 +79,7 @@ TEST_F(SummaryTest, CountsAsByHand) {
   EXPECT_EQ(summary.matchesWithCrashes, 1);
   EXPECT_EQ(summary.agentsCrashed, 2);
   EXPECT_EQ(summary.hosts, (std::map<std::string, int>{{"here (local)", 4}, {"here over ssh", 1}}));
-  EXPECT_FALSE(summary.complete());
+  EXPECT_EQ(summary.expected(), 6);
 }
 
 TEST_F(SummaryTest, LargestWinsAndLossesComeFirstThenBySeed) {
@@ -152,6 +152,12 @@ TEST_F(SummaryTest, PictureEscapesTheCommands) {
   EXPECT_NE(svg.find("sh -c 'x&lt;y &amp;&amp; z'"), std::string::npos);
   EXPECT_EQ(svg.find("x<y"), std::string::npos);
   EXPECT_NE(svg.find("</svg>"), std::string::npos);
+
+  // A long command is cut short before a character, not inside one: 108
+  // bytes, then a two-byte "é" that the 110-byte cut would split.
+  Summary longCommand = summary;
+  longCommand.config.b = std::string(108, 'x') + "\u00e9" + std::string(20, 'y');
+  EXPECT_NE(SummarySvg(longCommand).find(std::string(108, 'x') + "\u2026"), std::string::npos);
 }
 
 TEST(SignedTest, TwoDecimalsWithASignAndNoNegativeZero) {
