@@ -44,7 +44,7 @@ std::string ReadGzip(const std::string& path) {
   int status = Z_OK;
   gzerror(file, &status);
   gzclose(file);
-  return n < 0 || (status != Z_OK && status != Z_BUF_ERROR) ? "<unreadable>" : text;
+  return n < 0 || status != Z_OK ? "<unreadable>" : text;  // a cut-off file is Z_BUF_ERROR
 }
 
 std::string TempDir() {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
@@ -31,14 +32,19 @@ class PseudoTerminal {
     if (mMaster >= 0) close(mMaster);
   }
   std::FILE* terminal() const { return mTerminal; }
-  /// What has been written to the terminal side so far.
-  std::string Written() {
+  /// What has been written to the terminal side so far: `size` bytes are
+  /// waited for, as they pass through the terminal's line discipline after a
+  /// moment; fewer if nothing more comes for a long while.
+  std::string Written(size_t size) {
     std::fflush(mTerminal);
     std::string text;
     char buffer[256];
-    fcntl(mMaster, F_SETFL, O_NONBLOCK);
-    for (ssize_t n; (n = read(mMaster, buffer, sizeof buffer)) > 0;)
+    pollfd ready{mMaster, POLLIN, 0};
+    while (text.size() < size && poll(&ready, 1, 10000) == 1) {
+      const ssize_t n = read(mMaster, buffer, sizeof buffer);
+      if (n <= 0) break;
       text.append(buffer, static_cast<size_t>(n));
+    }
     return text;
   }
 
@@ -65,9 +71,10 @@ TEST(StatusLineTest, OnATerminalLinesGoAboveTheRedrawnStatus) {
   status.Redraw("cycle 20");
   status.Finish();
   status.Finish();
-  EXPECT_EQ(pty.Written(),
-            "\r\033[Kcycle 5\r\033[Kcycle 10\r\033[Kgoal\nsecond line\n\r\033[Kcycle 15\r\033[K"
-            "\r\033[Kcycle 20\n");
+  const std::string expected =
+      "\r\033[Kcycle 5\r\033[Kcycle 10\r\033[Kgoal\nsecond line\n\r\033[Kcycle 15\r\033[K"
+      "\r\033[Kcycle 20\n";
+  EXPECT_EQ(pty.Written(expected.size()), expected);
 }
 
 TEST(StatusLineTest, ElsewhereOnlyWholeLinesAreWritten) {
