@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <signal.h>
 #include <string.h>
@@ -267,6 +268,15 @@ bool AgentProcess::Start(const Options& options, std::string* error) {
   if (!FindProgram(options.program, &path, &reason)) {
     *error = "cannot run " + options.program + ": " + reason;
     return false;
+  }
+  // The program found is the one run, also from another working directory.
+  if (!options.workingDirectory.empty() && path[0] != '/') {
+    char here[PATH_MAX];
+    if (getcwd(here, sizeof here) == nullptr) {
+      *error = "cannot run " + options.program + ": " + strerror(errno);
+      return false;
+    }
+    path = std::string(here) + "/" + path;
   }
 
   // Every descriptor is opened close-on-exec, so that no other child started

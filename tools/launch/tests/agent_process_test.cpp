@@ -225,6 +225,11 @@ TEST_F(AgentProcessTest, ChildRunsInItsWorkingDirectory) {
   EXPECT_EQ(Run({"cwd"}), fs::canonical(dir).string() + "\n");
   options.workingDirectory = dir + "/missing";
   EXPECT_EQ(Refusal(), "cannot change to directory " + dir + "/missing: No such file or directory");
+  // A program named relative to the parent's directory is the one run there.
+  options.program = fs::relative(TEST_CHILD).string();
+  if (options.program.find('/') == std::string::npos) options.program = "./" + options.program;
+  options.workingDirectory = dir;
+  EXPECT_EQ(Run({"cwd"}), fs::canonical(dir).string() + "\n");
 }
 
 TEST_F(AgentProcessTest, NameWithoutSlashIsLookedUpInPathAsExecvpDoes) {
