@@ -94,7 +94,8 @@ TEST_F(HtmlTest, TheViewerHasOneEmptyDataBlock) {
 TEST_F(HtmlTest, ThePageIsTheViewerWithTheReplayInItsDataBlock) {
   Record();
   const std::string replay = ReadFile(ReplayPath());
-  EXPECT_NE(replay.find("\"teams\":[\"Vantrel\",\"Kordane\"],\"players\":[1,0]}\n"), std::string::npos) << replay;
+  EXPECT_NE(replay.find("\"teams\":[\"Vantrel\",\"Kordane\"],\"players\":[1,0]}\n"), std::string::npos)
+      << replay;
   EXPECT_NE(replay.find("\"left\":[[9,-3,1.5]]"), std::string::npos) << replay;
   const std::string viewer = ViewerPage();
   const std::size_t at = viewer.find(kBlockStart) + sizeof kBlockStart - 1;
