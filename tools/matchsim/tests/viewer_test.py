@@ -13,6 +13,13 @@ scripts/setup --browser installs it.
 
     viewer_test.py --matchsim build/matchsim --agent build/strikel \
         --fake-agent build/tools/matchsim/matchsim_fake_agent --viewer tools/matchsim/viewer/viewer.html
+
+With --measure-opening N it runs no test but measures how long the page of a
+3000-cycle 11 v 11 match takes to open (navigation start to the first frame
+drawn), N times in one browser after a first opening in a fresh one, and
+prints the figures (wall-clock, so noisy on a busy machine):
+
+    viewer_test.py --matchsim build/matchsim --agent build/strikel --measure-opening 10
 """
 
 import argparse
@@ -217,6 +224,11 @@ class Browser:
 
     def wheel(self, x, y, delta_y):
         self.page("Input.dispatchMouseEvent", {"type": "mouseWheel", "x": x, "y": y, "deltaX": 0, "deltaY": delta_y})
+
+    def touch(self, kind, points):
+        """A touch event (touchStart, touchMove, touchEnd) with the fingers at `points`."""
+        self.page("Input.dispatchTouchEvent",
+                  {"type": kind, "touchPoints": [{"x": x, "y": y, "id": i} for i, (x, y) in enumerate(points)]})
 
     def resize(self, width, height):
         self.page("Emulation.setDeviceMetricsOverride",
@@ -822,6 +834,31 @@ class ViewerTest(unittest.TestCase):
         finally:
             b.resize(*WINDOW)
 
+    def test_on_a_phone_two_fingers_zoom_and_one_moves_the_view(self):
+        b = self.browser
+        b.resize(390, 844)
+        b.page("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+        try:
+            before = self.open_at(600)["view"]
+            x, y = b.centre_of("#field")
+            b.touch("touchStart", [(x - 20, y), (x + 20, y)])
+            for k in range(1, 6):
+                b.touch("touchMove", [(x - 20 - 10 * k, y), (x + 20 + 10 * k, y)])
+            b.touch("touchEnd", [])
+            zoomed = b.wait_state(lambda s: s["view"]["zoom"] > 1)["view"]
+            self.assertAlmostEqual(zoomed["zoom"], 3.5, delta=0.01)
+            self.assertAlmostEqual(zoomed["scale"], 3.5 * before["scale"], delta=0.01)
+            b.touch("touchStart", [(x, y)])
+            for k in range(1, 6):
+                b.touch("touchMove", [(x - 8 * k, y)])
+            b.touch("touchEnd", [])
+            moved = b.wait_state(lambda s: s["view"]["originX"] != zoomed["originX"])["view"]
+            self.assertAlmostEqual(moved["originX"] - zoomed["originX"], -40, delta=1)
+            self.assertIsNone(b.state()["selected"])
+        finally:
+            b.page("Emulation.setTouchEmulationEnabled", {"enabled": False})
+            b.resize(*WINDOW)
+
     def test_an_absurd_header_and_far_off_things_leave_the_layout_whole(self):
         # Regression: a 10 x 1000 field pushed the controls off the screen.
         far = '{"cycle":%d,"time":0,"mode":"PlayOn","score":[0,0],"ball":[3e9,-2e9,1e9],"left":[[1,1e7,-1e7]],"right":[[2,0,0]]}'
@@ -1059,21 +1096,51 @@ class ViewerTest(unittest.TestCase):
         self.check_positions(state, self.cycles[700])
         self.assertEqual(b.evaluate("document.title"), self.expected_title(self.cycles[700]))
 
+def measure_opening(times):
+    """Prints how long the page of a whole match takes to open, in ms."""
+    directory = tempfile.mkdtemp(prefix="viewer_open_")
+    try:
+        run_matchsim(directory, "--players", "11", "--cycles", "3000", "--left-agent", ARGS.agent,
+                     "--right-agent", ARGS.agent, "--html", "match.html")
+        page = os.path.join(directory, "match.html")
+        figures = []
+        browser = Browser(ARGS.browser, *WINDOW)
+        try:
+            for visit in range(times + 1):
+                browser.navigate(file_url(page, visit))
+                figures.append(browser.wait_state(lambda s: s.get("openMs") is not None)["openMs"])
+        finally:
+            browser.close()
+        again = sorted(figures[1:])
+        print("page of a 3000-cycle 11 v 11 match: %d bytes" % os.path.getsize(page))
+        print("first frame drawn after the navigation began: %.0f ms in a fresh browser; then median %.0f ms "
+              "of %d openings (%.0f to %.0f)" % (figures[0], again[len(again) // 2], len(again), again[0], again[-1]))
+    finally:
+        shutil.rmtree(directory, ignore_errors=True)
+
+
 def main():
     global ARGS
     parser = argparse.ArgumentParser()
     parser.add_argument("--matchsim", required=True)
     parser.add_argument("--agent", required=True, help="strikel")
-    parser.add_argument("--fake-agent", required=True)
-    parser.add_argument("--viewer", required=True, help="the viewer page of the source tree")
+    parser.add_argument("--fake-agent")
+    parser.add_argument("--viewer", help="the viewer page of the source tree")
     parser.add_argument("--keep-screenshots", help="a folder to leave screenshots in, for a person")
+    parser.add_argument("--measure-opening", type=int, metavar="N", help="measure the opening time instead")
     ARGS, rest = parser.parse_known_args()
     ARGS.browser = find_browser()
     if ARGS.browser is None:
         print("SKIP: no Chromium found (scripts/setup --browser installs it); the viewer page is not tested")
         return SKIP
     for name in ("matchsim", "agent", "fake_agent", "viewer"):
-        setattr(ARGS, name, os.path.abspath(getattr(ARGS, name)))
+        if getattr(ARGS, name):
+            setattr(ARGS, name, os.path.abspath(getattr(ARGS, name)))
+    if ARGS.measure_opening:
+        measure_opening(ARGS.measure_opening)
+        return 0
+    if not (ARGS.fake_agent and ARGS.viewer):
+        parser.error("the tests need --fake-agent and --viewer")
     result = unittest.main(argv=[sys.argv[0], *rest], exit=False, verbosity=2).result
     return 0 if result.wasSuccessful() else 1
 
