@@ -42,6 +42,10 @@ WINDOW = (1200, 860)
 LEFT_COLOUR = (0x4C, 0xC9, 0xF0)
 RIGHT_COLOUR = (0xFF, 0x7B, 0x3A)
 SCORER_RING = (0xFF, 0xD2, 0x3F)
+# Whether the event list shows its current row.
+CURRENT_ROW_IN_SIGHT = ("(() => { const l = document.getElementById('events').getBoundingClientRect();"
+                        " const r = document.querySelector('#events li.current').getBoundingClientRect();"
+                        " return r.top >= l.top && r.bottom <= l.bottom; })()")
 # The window sizes the page is tried at, with the layout each should get.
 LAYOUTS = ((390, 844, "narrow"), (844, 390, "short"), (1024, 768, "wide"), (1400, 900, "wide"),
            (1920, 1080, "wide"))
@@ -721,8 +725,8 @@ class ViewerTest(unittest.TestCase):
         lines = ['{"replay":"matchsim","field":[105,68],"goal":[7.32,2.44],"cycle_seconds":0.1}',
                  frame % (0, "0", "BeforeKickOff", 0, 0), frame % (1, "0.1", "KickOff_Left", 0, 0),
                  frame % (2, "0.2", "PlayOn", 0, 0), frame % (3, "0.3", "Goal_Right", 0, 1),
-                 '{"result":{"teams":["A","B"],"score":[0,1],"crashes":[{"team":"A","side":"left","unum":1,'
-                 '"cycle":2,"reason":"gave no \\"D\\" within 5 s"}]}}']
+                 '{"result":{"teams":["A","B"],"score":[0,1],"interrupted":true,"crashes":[{"team":"A","side":"left",'
+                 '"unum":1,"cycle":2,"reason":"gave no \\"D\\" within 5 s"}]}}']
         self.open_replay(lines, "older.jsonl", drop=True)
         self.assertEqual(self.event_texts(), [
             "mode 0:00.1 Kick-off for A",
@@ -731,6 +735,8 @@ class ViewerTest(unittest.TestCase):
             "goal 0:00.3 Goal for B · 0 : 1",
             "mode 0:00.3 Goal for B",
         ])
+        self.assertEqual(self.browser.evaluate("(e => e.hidden ? '' : e.textContent)(document.getElementById('cut'))"),
+                         "interrupted")
 
     def test_a_file_that_is_no_replay_is_refused_and_the_match_stays(self):
         self.open_replay(['{"replay":"matchsim"}', '{"cycle":0,"mode":"PlayOn","ball":[1,2,0],"left":[],"right":[]}'],
@@ -821,6 +827,9 @@ class ViewerTest(unittest.TestCase):
                     b.resize(width, height)
                     state = self.open_at(cycle)
                     self.assertEqual(state["layout"], layout)
+                    # Regression: a header that wrapped once the page was
+                    # laid out left the current event out of sight.
+                    self.assertTrue(b.evaluate(CURRENT_ROW_IN_SIGHT))
                     field = self.check_layout(layout)
                     if layout == "narrow":
                         self.assertEqual(round(field[2] - field[0]), width, "the field is as wide as the screen")
@@ -1060,10 +1069,7 @@ class ViewerTest(unittest.TestCase):
         b.wait_state(lambda s: s["cycle"] == 599)
         self.assertEqual(b.evaluate("[...document.querySelectorAll('#events li.current')].map(li => li.title)"),
                          ["cycle 599: A 1 kicks (power 99, 0°)"])
-        in_sight = ("(() => { const l = document.getElementById('events').getBoundingClientRect();"
-                    " const r = document.querySelector('#events li.current').getBoundingClientRect();"
-                    " return r.top >= l.top && r.bottom <= l.bottom; })()")
-        self.assertTrue(b.evaluate(in_sight))
+        self.assertTrue(b.evaluate(CURRENT_ROW_IN_SIGHT))
         self.assertLess(b.evaluate(rows), 400)
         # Scrolled by hand to the middle: the rows there are built.
         b.evaluate("(() => { const l = document.getElementById('events'); l.scrollTop = l.scrollHeight / 2; })()")
@@ -1084,8 +1090,7 @@ class ViewerTest(unittest.TestCase):
         self.assertTrue(state["cut"])
         self.assertEqual(state["skippedLines"], 0, "the line cut in two is where it ends, not a bad line")
         b = self.browser
-        self.assertEqual(b.evaluate("document.getElementById('cut').hidden ? '' : document.getElementById('cut').textContent"),
-                         "cut short")
+        self.assertEqual(b.evaluate("(e => e.hidden ? '' : e.textContent)(document.getElementById('cut'))"), "cut short")
         self.assertIn("cut short at cycle 700", b.evaluate("document.getElementById('status').textContent"))
         b.key("End")
         b.wait_state(lambda s: s["cycle"] == 700)
