@@ -101,6 +101,10 @@ bool Match::Play(MatchResult* result, std::string* error) {
     for (const std::string& path : mCreatedLogs) unlink(path.c_str());
     return false;
   }
+  std::array<int, 2> players{{0, 0}};
+  for (const auto& agent : mAgents) ++players[SideIndex(agent->side)];
+  const MatchStart start{mConfig.teamNames, players};
+  for (MatchObserver* observer : mObservers) observer->OnStart(start);
   Greet();
   Notify();
   for (;;) {

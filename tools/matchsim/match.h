@@ -90,6 +90,12 @@ struct MatchResult {
   std::uint64_t seed = 0;
 };
 
+/// What a match started with, told before anything else.
+struct MatchStart {
+  const std::array<std::string, 2>& teams;  // by side
+  std::array<int, 2> players;               // agents started, by side
+};
+
 /// What an observer may look at after each cycle.
 struct MatchView {
   const World& world;
@@ -100,6 +106,9 @@ struct MatchView {
 class MatchObserver {
  public:
   virtual ~MatchObserver() = default;
+  /// Called once, when the agents have been started and before the first
+  /// message; not called for a match that could not start.
+  virtual void OnStart(const MatchStart& start) { (void)start; }
   /// Called for the starting state (cycle 0) and after every cycle.
   virtual void OnCycle(const MatchView& view) = 0;
   /// Called for every event as it happens: crashes in the greeting come

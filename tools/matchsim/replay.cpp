@@ -30,8 +30,16 @@ void ReplayWriter::PutHeader() {
   if (mHeaderWritten) return;
   Put("{\"replay\":\"matchsim\",\"field\":[" + Num(kFieldLength) + "," + Num(kFieldWidth) + "],\"goal\":[" +
       Num(kGoalWidth) + "," + Num(kGoalHeight) + "],\"cycle_seconds\":" + Num(kCycleSeconds) +
-      ",\"agent_radius\":" + Num(kAgentRadius) + ",\"ball_radius\":" + Num(kBallRadius) + "}\n");
+      ",\"agent_radius\":" + Num(kAgentRadius) + ",\"ball_radius\":" + Num(kBallRadius) + mTeamsJson + "}\n");
   mHeaderWritten = true;
+}
+
+void ReplayWriter::OnStart(const MatchStart& start) {
+  if (!ok()) return;
+  mTeamsJson = ",\"teams\":[" + JsonString(start.teams[0]) + "," + JsonString(start.teams[1]) +
+               "],\"players\":[" + std::to_string(start.players[0]) + "," + std::to_string(start.players[1]) +
+               "]";
+  PutHeader();
 }
 
 void ReplayWriter::OnEvent(const MatchEvent& event) {

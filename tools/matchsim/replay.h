@@ -1,7 +1,7 @@
 // The match as JSON lines, for tools that want to redraw or study it.
 //
 //   {"replay":"matchsim","field":[105,68],"goal":[7.32,2.44],"cycle_seconds":0.1,
-//    "agent_radius":0.22,"ball_radius":0.111}
+//    "agent_radius":0.22,"ball_radius":0.111,"teams":["Vantrel","Kordane"],"players":[11,11]}
 //   {"cycle":0,"time":0,"mode":"BeforeKickOff","score":[0,0],"ball":[0,0,0.111],
 //    "left":[[9,-2,0],...],"right":[[9,2,0],...]}          one line per cycle
 //   ...
@@ -11,8 +11,11 @@
 //
 // Positions are world-frame metres with millimetre precision; a player is
 // [uniform number, x, y] and appears from the cycle its agent initialised it.
-// Team names are in the result line. The header comes first; a reader finds
-// a cycle's events by their "cycle", not by where they stand.
+// The header names the teams (left, right) and the number of agents each
+// started with, so that a replay cut short before its result line still
+// says who played; fields are only ever added to it, after the others. The
+// result line repeats the names. The header comes first; a reader finds a
+// cycle's events by their "cycle", not by where they stand.
 #ifndef MATCHSIM_REPLAY_H_
 #define MATCHSIM_REPLAY_H_
 
@@ -38,6 +41,8 @@ class ReplayWriter : public MatchObserver {
   ReplayWriter& operator=(const ReplayWriter&) = delete;
 
   bool ok() const { return mFile != nullptr || mSink != nullptr; }
+  /// Writes the header, with the teams' names and sizes.
+  void OnStart(const MatchStart& start) override;
   void OnCycle(const MatchView& view) override;
   void OnEvent(const MatchEvent& event) override;
   /// Writes the result line and closes the file; false if anything could not
@@ -51,6 +56,7 @@ class ReplayWriter : public MatchObserver {
   std::FILE* mFile;
   LineSink mSink;
   bool mHeaderWritten = false;
+  std::string mTeamsJson;  // the header's last fields, once OnStart has told them
 };
 
 }  // namespace matchsim

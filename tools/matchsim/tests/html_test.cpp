@@ -64,6 +64,9 @@ class HtmlTest : public ::testing::Test {
     ReplayWriter file(ReplayPath());
     ASSERT_TRUE(page.ok());
     ASSERT_TRUE(file.ok());
+    const MatchStart start{teams, {{1, 0}}};
+    page.recorder()->OnStart(start);
+    file.OnStart(start);
     for (int cycle = 0; cycle <= 2; ++cycle) {
       const MatchView view{world, referee, teams};
       page.recorder()->OnCycle(view);
@@ -91,6 +94,8 @@ TEST_F(HtmlTest, TheViewerHasOneEmptyDataBlock) {
 TEST_F(HtmlTest, ThePageIsTheViewerWithTheReplayInItsDataBlock) {
   Record();
   const std::string replay = ReadFile(ReplayPath());
+  EXPECT_NE(replay.find("\"teams\":[\"Vantrel\",\"Kordane\"],\"players\":[1,0]}\n"), std::string::npos)
+      << replay;
   EXPECT_NE(replay.find("\"left\":[[9,-3,1.5]]"), std::string::npos) << replay;
   const std::string viewer = ViewerPage();
   const std::size_t at = viewer.find(kBlockStart) + sizeof kBlockStart - 1;
@@ -98,7 +103,8 @@ TEST_F(HtmlTest, ThePageIsTheViewerWithTheReplayInItsDataBlock) {
 }
 
 TEST_F(HtmlTest, TextFromTheAgentsCannotEndTheDataBlockOrStartMarkup) {
-  // Agents name their teams, and crash reasons may quote what they sent.
+  // Team names reach the header and the result, and crash reasons may quote
+  // what an agent sent.
   teams = {{"</script><script>alert(1)</script>", "<!--"}};
   result.teams = teams;
   result.crashes = {Crash{Side::kLeft, teams[0], 9, 1, "</SCRIPT <img src=x onerror=alert(2)>"}};

@@ -224,6 +224,22 @@ TEST_F(MatchTest, SameSeedAndAgentsPlayTheSameMatch) {
   EXPECT_GT(replays[0].size(), 10000u);
 }
 
+TEST_F(MatchTest, ReplayHeaderNamesTheTeamsAndHowManyAgentsEachStarted) {
+  // A replay cut short before its result line still says who played.
+  config.cycles = 3;
+  const std::pair<int, std::string> cases[] = {{2, "[2,2]"}, {13, "[11,11]"}};
+  for (const auto& [players, started] : cases) {
+    config.playersPerTeam = players;
+    std::string text;
+    ReplayWriter writer([&text](const std::string& line) { text += line; });
+    Play(&writer);
+    EXPECT_EQ(text.substr(0, text.find('\n') + 1),
+              "{\"replay\":\"matchsim\",\"field\":[105,68],\"goal\":[7.32,2.44],\"cycle_seconds\":0.1,"
+              "\"agent_radius\":0.22,\"ball_radius\":0.111,\"teams\":[\"Vantrel\",\"Kordane\"],\"players\":" +
+                  started + "}\n");
+  }
+}
+
 TEST_F(MatchTest, SeedsVaryMatchesUnderTheDefaultNoiseAndNotWithout) {
   // Regression: --seed changed nothing unless --noise was given.
   auto replay = [this](float noise, std::uint64_t seed) {

@@ -13,11 +13,19 @@ scripts/setup --browser installs it.
 
     viewer_test.py --matchsim build/matchsim --agent build/strikel \
         --fake-agent build/tools/matchsim/matchsim_fake_agent --viewer tools/matchsim/viewer/viewer.html
+
+With --measure-opening N it runs no test but measures how long the page of a
+3000-cycle 11 v 11 match takes to open (navigation start to the first frame
+drawn), N times in one browser after a first opening in a fresh one, and
+prints the figures (wall-clock, so noisy on a busy machine):
+
+    viewer_test.py --matchsim build/matchsim --agent build/strikel --measure-opening 10
 """
 
 import argparse
 import base64
 import json
+import math
 import os
 import select
 import shutil
@@ -33,6 +41,14 @@ SKIP = 77
 WINDOW = (1200, 860)
 LEFT_COLOUR = (0x4C, 0xC9, 0xF0)
 RIGHT_COLOUR = (0xFF, 0x7B, 0x3A)
+SCORER_RING = (0xFF, 0xD2, 0x3F)
+# Whether the event list shows its current row.
+CURRENT_ROW_IN_SIGHT = ("(() => { const l = document.getElementById('events').getBoundingClientRect();"
+                        " const r = document.querySelector('#events li.current').getBoundingClientRect();"
+                        " return r.top >= l.top && r.bottom <= l.bottom; })()")
+# The window sizes the page is tried at, with the layout each should get.
+LAYOUTS = ((390, 844, "narrow"), (844, 390, "short"), (1024, 768, "wide"), (1400, 900, "wide"),
+           (1920, 1080, "wide"))
 HOSTILE_TEAM = "</script><img/src/onerror=document.title=666>"
 
 ARGS = None  # the command line, read in main()
@@ -189,6 +205,8 @@ class Browser:
                   "windowsVirtualKeyCode": KEY_CODES.get(key, 0)}
         if len(key) == 1:
             params["text"] = key
+        elif key == "Enter":
+            params["text"] = "\r"
         self.page("Input.dispatchKeyEvent", dict(params, type="keyDown"))
         self.page("Input.dispatchKeyEvent", dict(params, type="keyUp"))
 
@@ -196,6 +214,34 @@ class Browser:
         for kind in ("mousePressed", "mouseReleased"):
             self.page("Input.dispatchMouseEvent",
                       {"type": kind, "x": x, "y": y, "button": "left", "clickCount": 1})
+
+    def drag(self, start, end, steps=5):
+        self.page("Input.dispatchMouseEvent",
+                  {"type": "mousePressed", "x": start[0], "y": start[1], "button": "left", "clickCount": 1})
+        for k in range(1, steps + 1):
+            x = start[0] + (end[0] - start[0]) * k / steps
+            y = start[1] + (end[1] - start[1]) * k / steps
+            self.page("Input.dispatchMouseEvent", {"type": "mouseMoved", "x": x, "y": y, "button": "left",
+                                                   "buttons": 1})
+        self.page("Input.dispatchMouseEvent",
+                  {"type": "mouseReleased", "x": end[0], "y": end[1], "button": "left", "clickCount": 1})
+
+    def wheel(self, x, y, delta_y):
+        self.page("Input.dispatchMouseEvent", {"type": "mouseWheel", "x": x, "y": y, "deltaX": 0, "deltaY": delta_y})
+
+    def touch(self, kind, points):
+        """A touch event (touchStart, touchMove, touchEnd) with the fingers at `points`."""
+        self.page("Input.dispatchTouchEvent",
+                  {"type": kind, "touchPoints": [{"x": x, "y": y, "id": i} for i, (x, y) in enumerate(points)]})
+
+    def resize(self, width, height):
+        self.page("Emulation.setDeviceMetricsOverride",
+                  {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+
+    def centre_of(self, selector):
+        """The window point in the middle of the first element `selector` names."""
+        return self.evaluate("(() => { const r = document.querySelector(%s).getBoundingClientRect();"
+                             " return [r.left + r.width / 2, r.top + r.height / 2]; })()" % json.dumps(selector))
 
     def script_errors(self):
         """Exceptions, console errors and error log entries seen so far."""
@@ -216,7 +262,7 @@ class Browser:
 
 
 KEY_CODES = {"ArrowLeft": 37, "ArrowUp": 38, "ArrowRight": 39, "ArrowDown": 40, " ": 32, "n": 78, "p": 80,
-             "Escape": 27}
+             "g": 71, "G": 71, "f": 70, "+": 187, "0": 48, "End": 35, "Enter": 13, "Tab": 9, "Escape": 27}
 
 
 class Png:
@@ -304,6 +350,23 @@ def disc_share(shot, cx, cy, radius, colour, counted):
     return hits / total if total >= 8 else None
 
 
+def ring_share(shot, cx, cy, radius, colour, counted):
+    """The share of the points on the circle of `radius` around (cx, cy)
+    that are near `colour`, of those for which counted(x, y) holds."""
+    hits = total = 0
+    for k in range(96):
+        x = cx + radius * math.cos(2 * math.pi * k / 96)
+        y = cy + radius * math.sin(2 * math.pi * k / 96)
+        if counted(x, y):
+            total += 1
+            hits += near(shot.pixel(x, y), colour)
+    return hits / total if total >= 16 else None
+
+
+def key_of(player):
+    return "%s %d" % (player["side"], player["unum"])
+
+
 def read_replay(path):
     """(header, {cycle: line}, result, [event lines]) of a replay file."""
     header, cycles, result, events = None, {}, None, []
@@ -389,13 +452,15 @@ class ViewerTest(unittest.TestCase):
                 self.assertAlmostEqual(got[1], want[1], delta=1e-3)
                 self.assertAlmostEqual(got[2], want[2], delta=1e-3)
 
-    def check_pixels(self, state, line, shot):
+    def check_pixels(self, state, line, shot, whole=True):
         """The ball and every player stand in the screenshot where the replay puts them.
 
         A disc is judged by the share of its pixels in its colour: the number
         on it and the outline take some, a disc drawn a radius away from
         where it belongs leaves few. Pixels that another disc (with its
-        direction mark) or the ball may cover are not counted.
+        direction mark) or the ball may cover are not counted, nor discs out
+        of the picture. With `whole`, the shot shows the whole field, and most
+        players can be judged.
         """
         v = state["view"]
         to_screen = lambda x, y: (v["originX"] + x * v["scale"], v["originY"] - y * v["scale"])
@@ -415,6 +480,8 @@ class ViewerTest(unittest.TestCase):
                 return (all((x - ox) ** 2 + (y - oy) ** 2 > (r + 7) ** 2 for ox, oy in others) and
                         (x - bx) ** 2 + (y - by) ** 2 > (2 * ball_r + 3) ** 2)
 
+            if shot.pixel(px - r, py - r) is None or shot.pixel(px + r, py + r) is None:
+                continue
             share = disc_share(shot, px, py, 0.8 * r, colour, clear)
             if share is None:
                 continue
@@ -423,7 +490,7 @@ class ViewerTest(unittest.TestCase):
                                     (side, unum, line["cycle"], px, py))
         # Most players stand apart; if almost none could be checked the test
         # would prove nothing.
-        self.assertGreaterEqual(checked, len(players) // 2)
+        self.assertGreaterEqual(checked, len(players) // 2 if whole else 1)
 
     def test_page_is_self_contained_and_within_three_megabytes(self):
         size = os.path.getsize(self.page)
@@ -529,19 +596,43 @@ class ViewerTest(unittest.TestCase):
                         .startswith("%s %d at (" % (self.result["teams"][0], unum)))
         b.key("Escape")
         self.assertIsNone(b.wait_state(lambda s: s["selected"] is None)["selected"])
-        # The third event in the list.
-        box = b.evaluate("(() => { const r = document.querySelectorAll('#events li')[2].getBoundingClientRect();"
+        # The third kick in the list.
+        box = b.evaluate("(() => { const r = document.querySelectorAll('#events li.kick')[2].getBoundingClientRect();"
                          " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
-        when = b.evaluate("document.querySelectorAll('#events li')[2].title")
+        when = b.evaluate("document.querySelectorAll('#events li.kick')[2].title")
         b.click(*box)
         cycle = int(when.split(":")[0].split()[1])
         self.assertEqual(b.wait_state(lambda s: s["cycle"] == cycle)["cycle"], cycle)
 
-    def test_hash_change_shows_the_new_cycle(self):
+    def wait_address(self, cycle):
+        deadline = time.monotonic() + 5
+        while self.browser.evaluate("location.hash") != "#cycle=%d" % cycle:
+            self.assertLess(time.monotonic(), deadline, "the address never showed cycle %d" % cycle)
+            time.sleep(0.05)
+
+    def test_the_address_follows_the_shown_cycle_and_reopens_it(self):
         self.open_at(200)
-        self.browser.evaluate("location.hash = '#cycle=300'")
-        state = self.browser.wait_state(lambda s: s["cycle"] == 300)
+        b = self.browser
+        b.evaluate("location.hash = '#cycle=300'")
+        state = b.wait_state(lambda s: s["cycle"] == 300)
         self.check_positions(state, self.cycles[300])
+        entries = b.evaluate("history.length")
+        b.key("ArrowRight")
+        b.wait_state(lambda s: s["cycle"] == 301)
+        self.wait_address(301)
+        b.key(" ")
+        b.wait_state(lambda s: s["playing"] and s["cycle"] > 310)
+        b.key(" ")
+        paused = b.wait_state(lambda s: not s["playing"])["cycle"]
+        self.wait_address(paused)
+        # Playing and scrubbing replace the address; they add no history.
+        self.assertEqual(b.evaluate("history.length"), entries)
+        # The copied address opens that moment, paused.
+        address = b.evaluate("location.href")
+        ViewerTest.visits += 1
+        b.navigate(address.replace("?visit=", "?again=%d&visit=" % ViewerTest.visits))
+        state = b.wait_state(lambda s: s.get("loaded") and s.get("cycle") == paused and not s["playing"])
+        self.check_positions(state, self.cycles[paused])
 
     def open_replay(self, lines, name="synthetic.jsonl", drop=False):
         """Opens the bare viewer and gives it a replay through the file
@@ -602,7 +693,7 @@ class ViewerTest(unittest.TestCase):
         self.assertEqual(self.event_texts(), [
             "kick 0:00.1 Vantrel 9 kicks (power 100, 30°)",
             "goal 0:00.2 Goal! Vantrel 9 scores · 1 : 0",
-            "mode 0:00.2 Goal_Left",
+            "mode 0:00.2 Goal for Vantrel",
             "goal 0:00.3 Goal for %s, own goal by Vantrel 4 · 1 : 1" % HOSTILE_TEAM,
             "crash 0:00.3 Ko<b>rd</b> 4 out: " + crash,
         ])
@@ -612,6 +703,8 @@ class ViewerTest(unittest.TestCase):
         b.evaluate("location.hash = '#cycle=3'")
         b.wait_state(lambda s: s["cycle"] == 3)
         self.assertEqual(b.evaluate("document.title"), "Vantrel 1 : 1 %s · cycle 3 · Goal_Right" % HOSTILE_TEAM)
+        # The mode badge reads as words; the title keeps the mode's own name.
+        self.assertEqual(b.evaluate("document.getElementById('mode').textContent"), "Goal for %s" % HOSTILE_TEAM)
         self.assertEqual(b.evaluate("document.getElementById('goal-flash').textContent"),
                          "GOAL · own goal by Vantrel 4")
         # Next and previous event go by the events' cycles.
@@ -632,16 +725,18 @@ class ViewerTest(unittest.TestCase):
         lines = ['{"replay":"matchsim","field":[105,68],"goal":[7.32,2.44],"cycle_seconds":0.1}',
                  frame % (0, "0", "BeforeKickOff", 0, 0), frame % (1, "0.1", "KickOff_Left", 0, 0),
                  frame % (2, "0.2", "PlayOn", 0, 0), frame % (3, "0.3", "Goal_Right", 0, 1),
-                 '{"result":{"teams":["A","B"],"score":[0,1],"crashes":[{"team":"A","side":"left","unum":1,'
-                 '"cycle":2,"reason":"gave no \\"D\\" within 5 s"}]}}']
+                 '{"result":{"teams":["A","B"],"score":[0,1],"interrupted":true,"crashes":[{"team":"A","side":"left",'
+                 '"unum":1,"cycle":2,"reason":"gave no \\"D\\" within 5 s"}]}}']
         self.open_replay(lines, "older.jsonl", drop=True)
         self.assertEqual(self.event_texts(), [
-            "mode 0:00.1 KickOff_Left",
+            "mode 0:00.1 Kick-off for A",
             "crash 0:00.2 A 1 out: gave no \"D\" within 5 s",
-            "mode 0:00.2 PlayOn",
+            "mode 0:00.2 Play on",
             "goal 0:00.3 Goal for B · 0 : 1",
-            "mode 0:00.3 Goal_Right",
+            "mode 0:00.3 Goal for B",
         ])
+        self.assertEqual(self.browser.evaluate("(e => e.hidden ? '' : e.textContent)(document.getElementById('cut'))"),
+                         "interrupted")
 
     def test_a_file_that_is_no_replay_is_refused_and_the_match_stays(self):
         self.open_replay(['{"replay":"matchsim"}', '{"cycle":0,"mode":"PlayOn","ball":[1,2,0],"left":[],"right":[]}'],
@@ -678,21 +773,379 @@ class ViewerTest(unittest.TestCase):
         self.assertTrue(self.browser.evaluate("document.title").startswith("Vantrel 0 : 0 Kordane"))
 
 
+    # ---- Every screen ---------------------------------------------------------
+
+    # Controls that must be on the screen: in the wide and short layouts
+    # without scrolling the page, in the narrow one by scrolling it; and
+    # those of the panels, which may scroll in any layout.
+    CONTROLS = ("#play", "#prev-goal", "#next-goal", "#prev-event", "#next-event", "#step-back", "#step-forward",
+                "#speed", "#timeline", "#marks", "#plot", "#zoom-in", "#zoom-out", "#follow", "#whole", "#open")
+    IN_PANELS = ("#filters input", "#events li")
+
+    def reachable(self, selector, scroll):
+        """'ok' if the element `selector` names is on the screen, big enough
+        to hit and not covered, after scrolling it into view with `scroll`;
+        otherwise what is wrong."""
+        return self.browser.evaluate("""(() => {
+            const el = document.querySelector(%s);
+            if (!el) return 'missing';
+            if (%s) el.scrollIntoView({block: 'nearest', inline: 'nearest'});
+            const r = el.getBoundingClientRect();
+            if (r.width < 10 || r.height < 10) return 'too small: ' + r.width + ' x ' + r.height;
+            // Of something higher than the screen (a long crash reason), its top.
+            const bottom = r.top + Math.min(r.height, 2 * innerHeight / 3);
+            if (r.left < 0 || r.top < 0 || r.right > innerWidth + 0.5 || bottom > innerHeight + 0.5)
+              return 'off the screen: ' + [r.left, r.top, r.right, r.bottom].map(Math.round).join(' ');
+            const hit = document.elementFromPoint(r.left + r.width / 2, (r.top + bottom) / 2);
+            return hit === el || el.contains(hit) ? 'ok' : 'covered by ' + (hit ? hit.outerHTML.slice(0, 80) : 'nothing');
+        })()""" % (json.dumps(selector), "true" if scroll else "false"))
+
+    def check_layout(self, layout):
+        """Nothing wider than the window, the whole field in sight at the
+        top, every control in reach; the field's box in the window."""
+        b = self.browser
+        width, height = b.evaluate("[innerWidth, innerHeight]")
+        b.evaluate("window.scrollTo(0, 0)")
+        self.assertLessEqual(b.evaluate("document.documentElement.scrollWidth"), width)
+        field = b.evaluate("(() => { const r = document.getElementById('field').getBoundingClientRect();"
+                           " return [r.left, r.top, r.right, r.bottom]; })()")
+        self.assertTrue(0 <= field[0] < field[2] <= width and 0 <= field[1] < field[3] <= height, field)
+        for selector in self.CONTROLS:
+            self.assertEqual(self.reachable(selector, layout == "narrow"), "ok", selector)
+        for selector in self.IN_PANELS:
+            self.assertEqual(self.reachable(selector, True), "ok", selector)
+        b.evaluate("window.scrollTo(0, 0)")
+        return field
+
+    def test_every_screen_has_the_field_first_and_every_control_in_reach(self):
+        cycle = 600
+        goal = self.result["goals"][-1]["cycle"]
+        b = self.browser
+        try:
+            for width, height, layout in LAYOUTS:
+                with self.subTest(size="%dx%d" % (width, height)):
+                    b.resize(width, height)
+                    state = self.open_at(cycle)
+                    self.assertEqual(state["layout"], layout)
+                    # Regression: a header that wrapped once the page was
+                    # laid out left the current event out of sight.
+                    self.assertTrue(b.evaluate(CURRENT_ROW_IN_SIGHT))
+                    field = self.check_layout(layout)
+                    if layout == "narrow":
+                        self.assertEqual(round(field[2] - field[0]), width, "the field is as wide as the screen")
+                    self.check_pixels(b.state(), self.cycles[cycle], b.screenshot("#field"))
+                    if ARGS.keep_screenshots:
+                        # Just after the last goal, its scorer ringed, for a person to look at.
+                        self.open_at(goal + 1)
+                        data = b.page("Page.captureScreenshot", {"format": "png"})["data"]
+                        with open(os.path.join(ARGS.keep_screenshots, "layout_%dx%d.png" % (width, height)), "wb") as out:
+                            out.write(base64.b64decode(data))
+        finally:
+            b.resize(*WINDOW)
+
+    def test_on_a_phone_two_fingers_zoom_and_one_moves_the_view(self):
+        b = self.browser
+        b.resize(390, 844)
+        b.page("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+        try:
+            before = self.open_at(600)["view"]
+            x, y = b.centre_of("#field")
+            b.touch("touchStart", [(x - 20, y), (x + 20, y)])
+            for k in range(1, 6):
+                b.touch("touchMove", [(x - 20 - 10 * k, y), (x + 20 + 10 * k, y)])
+            b.touch("touchEnd", [])
+            zoomed = b.wait_state(lambda s: s["view"]["zoom"] > 1)["view"]
+            self.assertAlmostEqual(zoomed["zoom"], 3.5, delta=0.01)
+            self.assertAlmostEqual(zoomed["scale"], 3.5 * before["scale"], delta=0.01)
+            b.touch("touchStart", [(x, y)])
+            for k in range(1, 6):
+                b.touch("touchMove", [(x - 8 * k, y)])
+            b.touch("touchEnd", [])
+            moved = b.wait_state(lambda s: s["view"]["originX"] != zoomed["originX"])["view"]
+            self.assertAlmostEqual(moved["originX"] - zoomed["originX"], -40, delta=1)
+            self.assertIsNone(b.state()["selected"])
+        finally:
+            b.page("Emulation.setTouchEmulationEnabled", {"enabled": False})
+            b.resize(*WINDOW)
+
+    def test_an_absurd_header_and_far_off_things_leave_the_layout_whole(self):
+        # Regression: a 10 x 1000 field pushed the controls off the screen.
+        far = '{"cycle":%d,"time":0,"mode":"PlayOn","score":[0,0],"ball":[3e9,-2e9,1e9],"left":[[1,1e7,-1e7]],"right":[[2,0,0]]}'
+        lines = ['{"replay":"matchsim","field":[10,1000],"goal":[500,3],"cycle_seconds":0.1,"agent_radius":1e9,'
+                 '"ball_radius":-4,"teams":["%s",7],"players":[100000,-1]}' % ("W" * 5000), far % 0, far % 1,
+                 '{"event":"crash","cycle":1,"side":"left","unum":1,"reason":"%s"}' % ("why " * 3000)]
+        state = self.open_replay(lines, "absurd.jsonl")
+        self.assertEqual(state["teams"], ["W" * 99 + "…", "Right"])
+        self.assertIsNone(state["teamSizes"])
+        self.check_layout("wide")
+        # A crash's reason is shown whole up to a bound, on as many lines as it takes.
+        reason = self.browser.evaluate("document.querySelector('#events li.crash .what').textContent")
+        self.assertEqual(reason, "W" * 99 + "… 1 out: " + ("why " * 150) + "… (11400 more characters in the replay)")
+
+    # ---- Crowds, goals and the ball in the air ------------------------------------
+
+    def goal_start(self, goal):
+        """Where a goal jumped to is shown from: a second before its scorer's
+        last kick, but not more than 10 s before the goal."""
+        scorer = goal["scorer"]
+        kicks = [e["cycle"] for e in self.events if e["event"] == "kick" and goal["cycle"] - 100 <= e["cycle"] <= goal["cycle"]
+                 and (scorer is None or key_of(e) == key_of(scorer))]
+        return max(kicks[-1] - 10, goal["cycle"] - 100) if kicks else goal["cycle"] - 30
+
+    def check_goal_start(self, goal, state):
+        self.assertTrue(state["playing"])
+        self.assertTrue(self.goal_start(goal) <= state["cycle"] < goal["cycle"], state["cycle"])
+        self.assertEqual(state["ringed"], key_of(goal["scorer"]) if goal["scorer"] else None)
+
+    def test_goal_keys_show_each_goal_from_the_kick_that_scored_its_scorer_ringed_on_top(self):
+        goals = [e for e in self.events if e["event"] == "goal"]
+        self.assertGreaterEqual(len(goals), 2, "the generated match has fewer than two goals")
+        b = self.browser
+        self.open_at(0)
+        # G: the next goal; from a goal being shown, the one after it;
+        # Shift+G the one before.
+        for shift, goal in ((False, goals[0]), (False, goals[1]), (True, goals[0])):
+            b.key("G" if shift else "g", shift=shift)
+            start = self.goal_start(goal)
+            state = b.wait_state(lambda s: s["playing"] and start <= s["cycle"] < goal["cycle"])
+            self.check_goal_start(goal, state)
+        b.key(" ")
+        # In the net: its scorer is ringed and drawn over everybody near.
+        for goal in goals:
+            with self.subTest(goal=goal["cycle"]):
+                state = self.open_at(goal["cycle"])
+                self.assertEqual(state["ringed"], key_of(goal["scorer"]))
+                v = state["view"]
+                unum, x, y = next(p for p in state[goal["scorer"]["side"]] if p[0] == goal["scorer"]["unum"])
+                px, py = v["originX"] + x * v["scale"], v["originY"] - y * v["scale"]
+                bx, by = v["originX"] + state["ball"][0] * v["scale"], v["originY"] - state["ball"][1] * v["scale"]
+                away = lambda x, y: (x - bx) ** 2 + (y - by) ** 2 > (3 * v["ballRadius"]) ** 2
+                shot = b.screenshot("#field")
+                r = v["playerRadius"]
+                colour = LEFT_COLOUR if goal["scorer"]["side"] == "left" else RIGHT_COLOUR
+                self.assertGreaterEqual(disc_share(shot, px, py, 0.8 * r, colour, away), 0.4)
+                self.assertGreaterEqual(ring_share(shot, px, py, r + 4, SCORER_RING, away), 0.6)
+
+    def test_in_a_crowd_the_player_nearest_the_ball_is_drawn_on_top(self):
+        # Two opponents closer than half a metre, nobody else near, in play:
+        # the one nearer the ball shows (regression: the right team was
+        # always drawn on top).
+        def pairs():
+            for cycle in sorted(self.cycles):
+                line = self.cycles[cycle]
+                if line["mode"] != "PlayOn":
+                    continue
+                everybody = [(side, p) for side in ("left", "right") for p in line[side]]
+                for a in line["left"]:
+                    for c in line["right"]:
+                        if math.hypot(a[1] - c[1], a[2] - c[2]) < 0.5 and all(
+                                math.hypot(p[1] - q[1], p[2] - q[2]) > 4 for _, p in everybody if p not in (a, c)
+                                for q in (a, c)):
+                            yield cycle, line, a, c
+        cycle, line, a, c = next(pairs(), (None, None, None, None))
+        if cycle is None:
+            self.skipTest("no two opponents stand that close in the generated match")
+        ball = line["ball"]
+        distance = lambda p: math.hypot(p[1] - ball[0], p[2] - ball[1])
+        top, colour = (a, LEFT_COLOUR) if distance(a) < distance(c) else (c, RIGHT_COLOUR)
+        state = self.open_at(cycle)
+        v = state["view"]
+        px, py = v["originX"] + top[1] * v["scale"], v["originY"] - top[2] * v["scale"]
+        bx, by = v["originX"] + ball[0] * v["scale"], v["originY"] - ball[1] * v["scale"]
+        share = disc_share(self.browser.screenshot("#field"), px, py, 0.8 * v["playerRadius"], colour,
+                           lambda x, y: (x - bx) ** 2 + (y - by) ** 2 > (3 * v["ballRadius"]) ** 2)
+        self.assertGreaterEqual(share, 0.4, "cycle %d: %s is hidden" % (cycle, top))
+
+    def test_zoom_follow_and_drag_keep_the_drawing_where_the_state_says_and_a_lofted_ball_shows_its_height(self):
+        # A cycle with the ball above the players' heads, away from the lines.
+        cycle = next(c for c in sorted(self.cycles) if self.cycles[c]["ball"][2] > 0.111 + 0.44 + 0.5 and
+                     abs(self.cycles[c]["ball"][0]) < 35 and abs(self.cycles[c]["ball"][1]) < 20)
+        line = self.cycles[cycle]
+        b = self.browser
+        height = "(() => { const e = document.getElementById('ball-height'); return e.hidden ? null : e.textContent; })()"
+        self.open_at(600)
+        self.assertLess(self.cycles[600]["ball"][2], 0.3)
+        self.assertIsNone(b.evaluate(height))
+        state = self.open_at(cycle)
+        self.assertEqual(b.evaluate(height), "%.1f m" % line["ball"][2])
+        self.check_pixels(state, line, b.screenshot("#field"))
+        b.key("+")
+        b.key("+")
+        state = b.wait_state(lambda s: s["view"]["zoom"] > 2)
+        self.check_pixels(state, line, b.screenshot("#field"), whole=False)
+        # Following the ball: it is in the middle.
+        b.key("f")
+        state = b.wait_state(lambda s: s["view"]["following"])
+        middle = b.centre_of("#field")
+        v = state["view"]
+        self.assertAlmostEqual(v["originX"] + line["ball"][0] * v["scale"], middle[0], delta=1.5)
+        self.assertAlmostEqual(v["originY"] - line["ball"][1] * v["scale"], middle[1], delta=1.5)
+        self.check_pixels(state, line, b.screenshot("#field"), whole=False)
+        # A drag moves the view with the mouse and ends the following.
+        b.drag(middle, (middle[0] + 60, middle[1] + 20))
+        moved = b.wait_state(lambda s: not s["view"]["following"])["view"]
+        self.assertAlmostEqual(moved["originX"] - v["originX"], 60, delta=1)
+        self.assertAlmostEqual(moved["originY"] - v["originY"], 20, delta=1)
+        self.assertIsNone(b.state()["selected"], "a drag is no click")
+        # The wheel zooms; 0 shows the whole field again.
+        b.wheel(middle[0], middle[1], -200)
+        b.wait_state(lambda s: s["view"]["zoom"] > moved["zoom"])
+        b.key("0")
+        state = b.wait_state(lambda s: s["view"]["zoom"] == 1)
+        self.check_pixels(state, line, b.screenshot("#field"))
+
+    # ---- The time line, the event list and the address ---------------------------
+
+    def test_marks_and_event_rows_go_to_their_events_by_mouse_and_keyboard(self):
+        b = self.browser
+        self.open_at(0)
+        last = max(self.cycles)
+        left, top, width, _ = b.evaluate("(() => { const r = document.getElementById('marks').getBoundingClientRect();"
+                                        " return [r.left, r.top, r.width, r.height]; })()")
+        x = lambda cycle: left + 8 + cycle / last * (width - 16)
+        # A goal's dot: the goal from the kick that scored.
+        goal = next(e for e in self.events if e["event"] == "goal")
+        b.click(x(goal["cycle"]), top + 9)
+        self.check_goal_start(goal, b.wait_state(lambda s: s["playing"] and s["ringed"] is not None))
+        # A kick's tick away from other marks: that kick, paused.
+        marks = [e["cycle"] for e in self.events if e["event"] != "mode"]
+        kick = next(e for e in self.events if e["event"] == "kick" and
+                    all(abs(x(c) - x(e["cycle"])) > 12 for c in marks if c != e["cycle"]))
+        b.click(x(kick["cycle"]), top + 14)
+        self.assertEqual(b.wait_state(lambda s: not s["playing"] and s["cycle"] == kick["cycle"])["cycle"],
+                         kick["cycle"])
+        # Rows are in the keyboard's order: Tab goes to the next one, Enter there.
+        b.evaluate("document.querySelector('#events li.kick').focus()")
+        following = b.evaluate("document.querySelector('#events li.kick').nextElementSibling.title")
+        b.key("Tab")
+        self.assertEqual(b.evaluate("document.activeElement.title"), following)
+        b.key("Enter")
+        cycle = int(following.split(":")[0].split()[1])
+        b.wait_state(lambda s: s["cycle"] >= cycle - 100 and (s["cycle"] == cycle or s["ringed"] is not None))
+
+    def test_one_row_is_current_whatever_the_filters_did_and_it_looks_unlike_a_hovered_row(self):
+        # Regression: after a filter change the row marked before stayed marked.
+        b = self.browser
+        self.open_at(0)
+        b.key("n")
+        b.wait_state(lambda s: s["cycle"] != 0)
+        b.evaluate("document.querySelector('#filters input[data-kind=mode]').click()")
+        here = b.state()["cycle"]
+        b.key("n")
+        b.wait_state(lambda s: s["cycle"] != here)
+        b.evaluate("document.querySelector('#filters input[data-kind=mode]').click()")
+        b.evaluate("location.hash = '#cycle=1200'")
+        b.wait_state(lambda s: s["cycle"] == 1200)
+        latest = max(e["cycle"] for e in self.events if e["cycle"] <= 1200)
+        current = b.evaluate("[...document.querySelectorAll('#events li.current')].map(li => li.title)")
+        self.assertEqual(len(current), 1, current)
+        self.assertTrue(current[0].startswith("cycle %d: " % latest), current)
+        # The mouse over another row in sight colours it otherwise.
+        x, y = b.evaluate("(() => { const l = document.getElementById('events').getBoundingClientRect();"
+                          " const r = [...document.querySelectorAll('#events li:not(.current)')].map(li =>"
+                          " li.getBoundingClientRect()).find(r => r.top >= l.top && r.bottom <= l.bottom);"
+                          " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
+        b.page("Input.dispatchMouseEvent", {"type": "mouseMoved", "x": x, "y": y})
+        hovered, marked = b.evaluate("['#events li:hover', '#events li.current'].map(s =>"
+                                     " getComputedStyle(document.querySelector(s)).backgroundColor)")
+        self.assertNotEqual(hovered, marked)
+
+    def test_a_long_event_list_is_built_as_it_is_scrolled(self):
+        # Regression: 60,000 events froze the page for seconds.
+        frame = '{"cycle":%d,"time":%.1f,"mode":"PlayOn","score":[0,0],"ball":[0,0,0.1],"left":[[1,-9,0]],"right":[]}'
+        kick = '{"event":"kick","cycle":%d,"side":"left","unum":1,"power":%d,"angle":0}'
+        lines = ['{"replay":"matchsim","teams":["A","B"],"players":[1,0]}']
+        for cycle in range(600):
+            lines.append(frame % (cycle, cycle / 10))
+            lines.extend(kick % (cycle, power) for power in range(100))
+        lines.append('{"result":{"teams":["A","B"],"score":[0,0]}}')
+        state = self.open_replay(lines, "long.jsonl")
+        self.assertEqual(state["events"], 60000)
+        b = self.browser
+        rows = "document.querySelectorAll('#events li').length"
+        self.assertLess(b.evaluate(rows), 400)
+        self.assertGreater(b.evaluate("document.getElementById('events').scrollHeight"), 60000 * 15)
+        b.key("End")
+        b.wait_state(lambda s: s["cycle"] == 599)
+        self.assertEqual(b.evaluate("[...document.querySelectorAll('#events li.current')].map(li => li.title)"),
+                         ["cycle 599: A 1 kicks (power 99, 0°)"])
+        self.assertTrue(b.evaluate(CURRENT_ROW_IN_SIGHT))
+        self.assertLess(b.evaluate(rows), 400)
+        # Scrolled by hand to the middle: the rows there are built.
+        b.evaluate("(() => { const l = document.getElementById('events'); l.scrollTop = l.scrollHeight / 2; })()")
+        deadline = time.monotonic() + 5
+        while not b.evaluate("[...document.querySelectorAll('#events li')].some(li => /^cycle 29[89]:/.test(li.title))"):
+            self.assertLess(time.monotonic(), deadline, "the middle of the list was never built")
+            time.sleep(0.05)
+        self.assertLess(b.evaluate(rows), 400)
+
+    def test_a_replay_cut_short_plays_as_far_as_it_goes_under_its_header_names(self):
+        # Regression: without the result line the teams were "Left" and "Right".
+        with open(os.path.join(self.dir, "replay.jsonl")) as whole:
+            text = whole.read()
+        cut = text.index('{"cycle":701,')
+        state = self.open_replay(text[:cut + 40].split("\n"), "cut.jsonl")
+        self.assertEqual(state["teams"], self.header["teams"])
+        self.assertEqual(state["teamSizes"], self.header["players"])
+        self.assertTrue(state["cut"])
+        self.assertEqual(state["skippedLines"], 0, "the line cut in two is where it ends, not a bad line")
+        b = self.browser
+        self.assertEqual(b.evaluate("(e => e.hidden ? '' : e.textContent)(document.getElementById('cut'))"), "cut short")
+        self.assertIn("cut short at cycle 700", b.evaluate("document.getElementById('status').textContent"))
+        b.key("End")
+        b.wait_state(lambda s: s["cycle"] == 700)
+        b.key("ArrowLeft", shift=True)
+        b.wait_state(lambda s: s["cycle"] == 690)
+        b.key(" ")
+        state = b.wait_state(lambda s: not s["playing"] and s["cycle"] == 700)
+        self.check_positions(state, self.cycles[700])
+        self.assertEqual(b.evaluate("document.title"), self.expected_title(self.cycles[700]))
+
+def measure_opening(times):
+    """Prints how long the page of a whole match takes to open, in ms."""
+    directory = tempfile.mkdtemp(prefix="viewer_open_")
+    try:
+        run_matchsim(directory, "--players", "11", "--cycles", "3000", "--left-agent", ARGS.agent,
+                     "--right-agent", ARGS.agent, "--html", "match.html")
+        page = os.path.join(directory, "match.html")
+        figures = []
+        browser = Browser(ARGS.browser, *WINDOW)
+        try:
+            for visit in range(times + 1):
+                browser.navigate(file_url(page, visit))
+                figures.append(browser.wait_state(lambda s: s.get("openMs") is not None)["openMs"])
+        finally:
+            browser.close()
+        again = sorted(figures[1:])
+        print("page of a 3000-cycle 11 v 11 match: %d bytes" % os.path.getsize(page))
+        print("first frame drawn after the navigation began: %.0f ms in a fresh browser; then median %.0f ms "
+              "of %d openings (%.0f to %.0f)" % (figures[0], again[len(again) // 2], len(again), again[0], again[-1]))
+    finally:
+        shutil.rmtree(directory, ignore_errors=True)
+
+
 def main():
     global ARGS
     parser = argparse.ArgumentParser()
     parser.add_argument("--matchsim", required=True)
     parser.add_argument("--agent", required=True, help="strikel")
-    parser.add_argument("--fake-agent", required=True)
-    parser.add_argument("--viewer", required=True, help="the viewer page of the source tree")
+    parser.add_argument("--fake-agent")
+    parser.add_argument("--viewer", help="the viewer page of the source tree")
     parser.add_argument("--keep-screenshots", help="a folder to leave screenshots in, for a person")
+    parser.add_argument("--measure-opening", type=int, metavar="N", help="measure the opening time instead")
     ARGS, rest = parser.parse_known_args()
     ARGS.browser = find_browser()
     if ARGS.browser is None:
         print("SKIP: no Chromium found (scripts/setup --browser installs it); the viewer page is not tested")
         return SKIP
     for name in ("matchsim", "agent", "fake_agent", "viewer"):
-        setattr(ARGS, name, os.path.abspath(getattr(ARGS, name)))
+        if getattr(ARGS, name):
+            setattr(ARGS, name, os.path.abspath(getattr(ARGS, name)))
+    if ARGS.measure_opening:
+        measure_opening(ARGS.measure_opening)
+        return 0
+    if not (ARGS.fake_agent and ARGS.viewer):
+        parser.error("the tests need --fake-agent and --viewer")
     result = unittest.main(argv=[sys.argv[0], *rest], exit=False, verbosity=2).result
     return 0 if result.wasSuccessful() else 1
 
