@@ -58,8 +58,9 @@ TEST(StartUp, HelpEndsTheProgramAfterTheScriptsLinesAreOut) {
                              "new 'KickNRun', '/sys/Behavior'\n"
                              "node('/sys/Behavior').set_play 'kick_angle_back', 95\n");
   EXPECT_EQ(o.status, 0);
-  EXPECT_NE(o.err.find("strikel.rb:5: set_play on '/sys/Behavior': kick_angle_back 95 is not within 0 to 90\n"),
-            std::string::npos)
+  EXPECT_NE(
+      o.err.find("strikel.rb:5: set_play on '/sys/Behavior': kick_angle_back 95 is not within 0 to 90\n"),
+      std::string::npos)
       << o.err;
 }
 
