@@ -36,4 +36,16 @@ new 'KickNRun', '/sys/Behavior'
 # number or kind of arguments is reported as an error with its line, changes
 # nothing and answers false, and the script goes on.
 #
+# The play's numbers (aim points, pass distances, kick angles and powers,
+# drive forces, who takes the kick-off, ...) are set the same way on the
+# behaviour's node; docs/play.md lists every name with its default, unit
+# and range, and the same rules for errors hold:
+#
+#   play = node '/sys/Behavior'
+#   play.set_play 'kick_angle_back', 25
+#   play.set_play 'shoot_distance', 22.5
+#
+# scripts/tune searches these numbers and writes the best it finds as a
+# script like this one.
+#
 # examples/keeper.rb keeps the goalkeeper (uniform number 1) in goal.

@@ -49,6 +49,21 @@ TEST(StartUp, OptionsBeforeHelpAreAppliedFirst) {
   EXPECT_EQ(o.out, std::string("setting teamname to Rivals\n") + kUsage);
 }
 
+TEST(StartUp, HelpEndsTheProgramAfterTheScriptsLinesAreOut) {
+  // Regression: the last lines of a script run before --help were lost.
+  const Outcome o = RunAgent({"--help"}, "",
+                             "log 'stderr', :error\n"
+                             "new 'CommServer', '/sys/CommServer'\n"
+                             "new 'WorldModel', '/sys/WorldModel'\n"
+                             "new 'KickNRun', '/sys/Behavior'\n"
+                             "node('/sys/Behavior').set_play 'kick_angle_back', 95\n");
+  EXPECT_EQ(o.status, 0);
+  EXPECT_NE(
+      o.err.find("strikel.rb:5: set_play on '/sys/Behavior': kick_angle_back 95 is not within 0 to 90\n"),
+      std::string::npos)
+      << o.err;
+}
+
 TEST(StartUp, OptionValues) {
   struct Case {
     std::vector<std::string> args;

@@ -7,7 +7,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
+#include "kelvane/scriptserver.h"
+#include "playparameters.h"
 #include "support/scene.h"
 
 namespace {
@@ -309,6 +313,192 @@ TEST_F(KickNRunTest, BallLyingOnTheAimIsKickedFromWhereItLies) {
       "S(GameState (team left) (unum 1) (playmode KickIn_Left))(Vision (Ball (pol 0 0 0)))";
   scene_.Handle(message);
   EXPECT_EQ(scene_.Handle(message), (Frames{"A(kick 20 100)", "D"}));
+}
+
+// --- The play's numbers, set by the init script ----------------------------
+
+class PlayTest : public KickNRunTest {
+ protected:
+  const PlayParameters& play() { return scene_.behavior().GetPlay(); }
+  // Runs `code` as the init script would, on this scene's nodes.
+  void Script(const std::string& code) {
+    ASSERT_TRUE(scene_.core()->GetScriptServer()->Eval(code, "play.rb")) << Log();
+  }
+  void SetPlay(const std::string& name, const std::string& value) {
+    Script("node('/sys/Behavior').set_play '" + name + "', " + value);
+  }
+};
+
+TEST_F(PlayTest, DefaultsAreTheBuiltInPlay) {
+  struct Row {
+    KickNRun::Play index;
+    const char* name;
+    double value;
+  };
+  const Row rows[] = {
+      {KickNRun::KP_AimY1, "aim_y_1", 3},
+      {KickNRun::KP_AimY2, "aim_y_2", -3},
+      {KickNRun::KP_AimY3, "aim_y_3", -3},
+      {KickNRun::KP_ShootDistance, "shoot_distance", 15},
+      {KickNRun::KP_PassAhead, "pass_ahead", 5},
+      {KickNRun::KP_PassMin, "pass_min", 10},
+      {KickNRun::KP_PassMax, "pass_max", 20},
+      {KickNRun::KP_PassLead, "pass_lead", 5},
+      {KickNRun::KP_KickZoneMid, "kick_zone_mid", 0},
+      {KickNRun::KP_KickZoneFront, "kick_zone_front", 25},
+      {KickNRun::KP_KickAngleBack, "kick_angle_back", 30},
+      {KickNRun::KP_KickAngleMid, "kick_angle_mid", 20},
+      {KickNRun::KP_KickAngleFront, "kick_angle_front", 10},
+      {KickNRun::KP_KickPowerBack, "kick_power_back", 100},
+      {KickNRun::KP_KickPowerMid, "kick_power_mid", 100},
+      {KickNRun::KP_KickPowerFront, "kick_power_front", 100},
+      {KickNRun::KP_ApproachDistance, "approach_distance", 0.5},
+      {KickNRun::KP_BrakeDistance, "brake_distance", 0.35},
+      {KickNRun::KP_BrakeSpeed, "brake_speed", 0.2},
+      {KickNRun::KP_DriveApproach, "drive_approach", 100},
+      {KickNRun::KP_DriveBrake, "drive_brake", 80},
+      {KickNRun::KP_DriveSlow, "drive_slow", 20},
+      {KickNRun::KP_DriveBack, "drive_back", 30},
+      {KickNRun::KP_StraySlope, "stray_slope", 0.1},
+      {KickNRun::KP_StrayBase, "stray_base", 1.5},
+      {KickNRun::KP_KickOffTaker, "kickoff_taker", 9},
+      {KickNRun::KP_KickInAimX, "kickin_aim_x", 0},
+      {KickNRun::KP_KickInAimY, "kickin_aim_y", 0},
+  };
+  ASSERT_EQ(play().size(), static_cast<size_t>(KickNRun::KP_Count));
+  ASSERT_EQ(sizeof rows / sizeof rows[0], play().size());
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const PlayParameter& row = play().row(r.index);
+    EXPECT_STREQ(row.name, r.name);
+    EXPECT_EQ(play().Find(r.name), &row);
+    // The very literal, double where the play compared in double.
+    EXPECT_EQ(play().Double(r.index), r.value);
+    EXPECT_TRUE(row.min <= row.value && row.value <= row.max);
+    EXPECT_NE(row.meaning[0], '\0');
+  }
+  // The one default that is no float, and the slack's divisor of 10.
+  EXPECT_NE(play().Double(KickNRun::KP_BrakeSpeed), static_cast<double>(0.2f));
+  EXPECT_EQ(static_cast<float>(1.0 / play().Double(KickNRun::KP_StraySlope)), 10.0f);
+}
+
+TEST_F(PlayTest, BadCallsAreReportedWithTheNameAndChangeNothing) {
+  Script(
+      "b = node '/sys/Behavior'\n"
+      "b.set_play 'kick_angle_bak', 25\n"
+      "b.set_play 'kick_angle_back', '25'\n"
+      "b.set_play 'kick_angle_back', nil\n"
+      "b.set_play 'kick_angle_back', 95\n"
+      "b.set_play 'kick_angle_back', -0.5\n"
+      "b.set_play 'brake_speed', 1e400\n"
+      "b.set_play 'kickoff_taker', 9.5\n"
+      "b.set_play 'kickoff_taker', 12\n"
+      "b.set_play 'kick_angle_back'\n"
+      "call '/sys/WorldModel', 'set_play', 'kick_angle_back', 25\n"
+      "b.set_play 'kick_angle_mid', 25\n");
+  const std::string at = "ERROR: (ScriptServer) play.rb:";
+  const std::string on = ": set_play on '/sys/Behavior': ";
+  EXPECT_EQ(Log(), at + "2" + on + "no play number is named 'kick_angle_bak'\n" +            //
+                       at + "3" + on + "kick_angle_back must be a number, not a string\n" +  //
+                       at + "4" + on + "kick_angle_back must be a number, not nil\n" +       //
+                       at + "5" + on + "kick_angle_back 95 is not within 0 to 90\n" +        //
+                       at + "6" + on + "kick_angle_back -0.5 is not within 0 to 90\n" +      //
+                       at + "7" + on + "brake_speed inf is not within 0 to 10\n" +           //
+                       at + "8" + on + "kickoff_taker 9.5 is not a whole number\n" +         //
+                       at + "9" + on + "kickoff_taker 12 is not within 1 to 11\n" +          //
+                       at + "10" + on + "wrong number of arguments (given 1, expected 2)\n" + at +
+                       "11: set_play on '/sys/WorldModel': WorldModel has no function 'set_play'\n");
+  for (size_t i = 0; i < play().size(); ++i) {
+    if (i == KickNRun::KP_KickAngleMid) continue;
+    EXPECT_EQ(play().Double(i), play().row(i).value) << play().row(i).name;
+  }
+  // The script went on to its last line.
+  EXPECT_EQ(play().Float(KickNRun::KP_KickAngleMid), 25.0f);
+}
+
+TEST_F(PlayTest, ScriptNumbersBecomeTheLiteralsThePlayWouldHold) {
+  Script(
+      "b = node '/sys/Behavior'\n"
+      "b.set_play 'aim_y_1', 0.1\n"               // a float: Ruby's reading is an ulp off
+      "b.set_play 'aim_y_2', 8.38166093826294\n"  // near a midpoint between two floats
+      "b.set_play 'brake_speed', 0.3\n"           // compared in double
+      "b.set_play 'kickoff_taker', 7.0\n"         // a whole number written as a float
+      "b.set_play 'kick_angle_front', 90\n"       // the bounds themselves
+      "b.set_play 'kick_power_front', 0\n");
+  EXPECT_EQ(Log(), "");
+  EXPECT_EQ(play().Float(KickNRun::KP_AimY1), 0.1f);
+  EXPECT_EQ(play().Float(KickNRun::KP_AimY2), 8.38166093826294f);
+  EXPECT_EQ(play().Double(KickNRun::KP_BrakeSpeed), 0.3);
+  EXPECT_EQ(play().Integer(KickNRun::KP_KickOffTaker), 7);
+  EXPECT_EQ(play().Float(KickNRun::KP_KickAngleFront), 90.0f);
+  EXPECT_EQ(play().Float(KickNRun::KP_KickPowerFront), 0.0f);
+}
+
+TEST_F(PlayTest, SetNumbersReachTheKick) {
+  struct Case {
+    const char* name;
+    const char* value;
+    float x;  // the agent's, just behind the ball on the line to the goal
+    const char* kick;
+  };
+  const Case cases[] = {
+      {"kick_angle_back", "25", -20, "A(kick 25 100)"},   {"kick_power_back", "60", -20, "A(kick 30 60)"},
+      {"kick_angle_mid", "15.5", 10, "A(kick 15.5 100)"}, {"kick_angle_front", "40", 30, "A(kick 40 100)"},
+      {"kick_zone_mid", "-30", -20, "A(kick 20 100)"},    {"kick_zone_front", "5", 10, "A(kick 10 100)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + c.value);
+    PlayTest::SetPlay(c.name, c.value);
+    const Vector3f me(c.x, 0, 0);
+    EXPECT_EQ(Settled(State("left", 5, "PlayOn"), me, BallSeen(me, Vector3f(c.x + 0.2f, 0, 0), TI_LEFT)),
+              (Frames{c.kick, "D"}));
+    std::ostringstream value;
+    value << play().Find(c.name)->value;
+    PlayTest::SetPlay(c.name, value.str());
+  }
+}
+
+TEST_F(PlayTest, SetNumbersReachTheSetPlaysAndTheDrives) {
+  // Number 8 takes the own kick-off, and number 9 no longer does.
+  SetPlay("kickoff_taker", "8");
+  const Vector3f me(-2, 0, 0);
+  const std::string ball = BallSeen(me, Vector3f(0, 0, 0), TI_LEFT);
+  EXPECT_EQ(Turn(State("left", 9, "KickOff_Left"), me, ball), Frames{"D"});
+  EXPECT_EQ(Turn(State("left", 8, "KickOff_Left"), me, ball).size(), 2u);
+
+  // An own kick-in played towards the opponent goal: from beside the ball on
+  // its goal side the agent must first run round it.
+  SetPlay("kickin_aim_x", "52.5");
+  const Vector3f at(10.2f, 0, 0);
+  Vector3f force;
+  const Frames kickIn =
+      Settled(State("left", 1, "KickIn_Left"), at, BallSeen(at, Vector3f(10, 0, 0), TI_LEFT));
+  ASSERT_EQ(kickIn.size(), 2u);
+  EXPECT_TRUE(ParseDrive(kickIn[0], &force)) << kickIn[0];
+
+  // The run at the ball, with another force.
+  SetPlay("drive_approach", "70");
+  const Vector3f runner(-20, 5, 0);
+  const Frames run =
+      Settled(State("left", 1, "PlayOn"), runner, BallSeen(runner, Vector3f(-10, 5, 0), TI_LEFT));
+  ASSERT_EQ(run.size(), 2u);
+  ASSERT_TRUE(ParseDrive(run[0], &force)) << run[0];
+  EXPECT_NEAR(force.Length(), 70, 1e-3);
+}
+
+// Users read the table in docs/play.md: every row there as it is here.
+TEST_F(PlayTest, TheUsersTableShowsEveryNumber) {
+  std::ifstream file(STRIKEL_SOURCE_DIR "/docs/play.md");
+  ASSERT_TRUE(file) << "docs/play.md";
+  std::stringstream doc;
+  doc << file.rdbuf();
+  for (size_t i = 0; i < play().size(); ++i) {
+    const PlayParameter& row = play().row(i);
+    std::ostringstream line;
+    line << "| `" << row.name << "` | " << row.value << " | " << row.min << " to " << row.max << " | "
+         << row.unit << " |";
+    EXPECT_NE(doc.str().find(line.str()), std::string::npos) << line.str();
+  }
 }
 
 }  // namespace

@@ -23,6 +23,8 @@ const char* Wanted(char letter) {
       return "true or false";
     case 's':
       return "a string";
+    case 'v':
+      return "any value";
     default:
       return "nothing (the declaration is faulty)";
   }
@@ -66,6 +68,9 @@ std::string Mismatch(char letter, const Class::ScriptValue& value) {
     case 's':
       fits = value.kind == V::kString;
       break;
+    case 'v':
+      fits = true;
+      break;
     default:
       break;
   }
@@ -93,6 +98,21 @@ float Class::ScriptValue::ToFloat() const {
                                 : std::copysign(0.0f, static_cast<float>(value));
   }
   return result;
+}
+
+double Class::ScriptValue::ToDouble() const {
+  const double value = Number();
+  if (!std::isfinite(value)) return value;
+  // As in ToFloat: the decimal the script's author wrote, read once.
+  char digits[32];
+  const std::to_chars_result written =
+      std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 15);
+  double result = 0;
+  const std::from_chars_result read = std::from_chars(digits, written.ptr, result);
+  // Fifteen digits of the largest doubles round up beyond the range, and
+  // those of the smallest subnormals read back as out of range: the number
+  // itself is the nearest then.
+  return read.ec == std::errc() ? result : value;
 }
 
 Class::Class(const std::string& name) : Leaf(name) {}

@@ -457,6 +457,7 @@ bool ScriptServer::Run(const std::string& path) {
   if (in.is_open()) code << in.rdbuf();
   if (!in.is_open() || in.bad()) {
     core->GetLogServer()->Error() << "ERROR: (ScriptServer) cannot read script '" << path << "'\n";
+    core->GetLogServer()->flush();
     return false;
   }
   return Eval(code.str(), path);
@@ -509,6 +510,9 @@ bool ScriptServer::Eval(const std::string& code, const std::string& name) {
   if (job.cxt != nullptr) mrbc_context_free(mrb, job.cxt);
   mrb->ud = nullptr;
   mrb_close(mrb);
+  // The script's lines go out now: a program that ends without closing the
+  // log (strikel --help calls exit) would lose them.
+  log.flush();
   return ok;
 }
 

@@ -113,6 +113,8 @@ TEST_F(ScriptFunctionTest, CallsAreCheckedBeforeTheHandlerRuns) {
       {"set",
        {Int(3), Num(2.5), Bool(true), Kind(V::kOther)},
        "argument 4 must be a string, not another object"},
+      {"any", {Str("x")}, ""},  // 'v' takes whatever comes, for the handler to check
+      {"any", {Kind(V::kNil)}, ""},
       {"count", {Int(-1)}, "count -1 is below 0"},
       {"explode", {}, "failed: exploded"},
   };
@@ -195,6 +197,33 @@ TEST(ScriptValue, ToFloatIsTheFloatALiteralWouldBe) {
   EXPECT_NE(static_cast<float>(8.38166093826294), 8.38166093826294f);
   EXPECT_TRUE(std::isnan(Num(std::nan("")).ToFloat()));
   EXPECT_EQ(Num(-inf).ToFloat(), -inf);
+}
+
+TEST(ScriptValue, ToDoubleIsTheDoubleALiteralWouldBe) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double max = std::numeric_limits<double>::max();
+  const double tiny = std::numeric_limits<double>::denorm_min();
+  struct Case {
+    V value;
+    double expected;
+  };
+  const Case cases[] = {
+      {Num(0.2), 0.2},
+      {Int(-16), -16.0},
+      // What Ruby reads for 0.1, 0.2 and 0.3: a unit in the last place off.
+      {Num(0.09999999999999998), 0.1},
+      {Num(0.20000000000000004), 0.2},
+      {Num(0.30000000000000004), 0.3},
+      {Num(-inf), -inf},
+      // Fifteen digits of these lie beyond the range: they stay themselves.
+      {Num(max), max},
+      {Num(tiny), tiny},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value.Number());
+    EXPECT_EQ(c.value.ToDouble(), c.expected);
+  }
+  EXPECT_TRUE(std::isnan(Num(std::nan("")).ToDouble()));
 }
 
 }  // namespace

@@ -186,6 +186,11 @@ class Class_Tuned : public Class {
       ++dynamic_cast<Tuned&>(node).mCalls;
       return true;
     });
+    // any(value): takes a value of any kind.
+    AddScriptFunction("any", "v", [](Object& node, const TScriptValues&, std::string*) {
+      ++dynamic_cast<Tuned&>(node).mCalls;
+      return true;
+    });
     AddScriptFunction("explode", "", [](Object&, const TScriptValues&, std::string*) -> bool {
       throw std::runtime_error("exploded");
     });

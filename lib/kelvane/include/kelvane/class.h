@@ -39,6 +39,12 @@ class Class : public Leaf {
     /// double to a float rounds a second time. Infinite beyond the range of
     /// float, 0 below its smallest subnormal; NaN stays NaN.
     float ToFloat() const;
+    /// The double that the number would be as a double literal in C++
+    /// source: the nearest double to the number rounded to 15 significant
+    /// digits (so 0.2 for Ruby's 0.20000000000000004, where a script wrote
+    /// 0.2). Infinite and NaN stay as they are, and so do numbers whose 15
+    /// digits fall outside the range of double.
+    double ToDouble() const;
   };
   using TScriptValues = std::vector<ScriptValue>;
 
@@ -72,8 +78,9 @@ class Class : public Leaf {
 
   /// Declares the script function `name`. `signature` has one letter per
   /// argument: 'i' an integer within the range of int, 'f' a number (an
-  /// integer is taken as one), 'b' true or false, 's' a string. Declaring a
-  /// name again replaces the earlier declaration.
+  /// integer is taken as one), 'b' true or false, 's' a string, 'v' any
+  /// value (the handler checks it, for an error that names what the value
+  /// is for). Declaring a name again replaces the earlier declaration.
   void AddScriptFunction(const std::string& name, const std::string& signature, TScriptFunction handler);
   /// Calls the script function `name` on `node`, which must be an instance of
   /// this class. The function is looked for in this class object, then in

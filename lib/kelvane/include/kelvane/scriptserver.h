@@ -25,7 +25,9 @@
 // class does not declare, arguments that do not fit the signature, values
 // the node refuses) is not a Ruby exception: it is logged the same way with
 // the line of the call, changes nothing, answers false, and the script goes
-// on. Each run gets a fresh interpreter, closed when the script ends.
+// on. Each run gets a fresh interpreter, closed when the script ends, and
+// the log is flushed then, so the script's lines are out even if the
+// program ends without closing it.
 #ifndef KELVANE_SCRIPTSERVER_H_
 #define KELVANE_SCRIPTSERVER_H_
 
