@@ -12,6 +12,9 @@
 //   garbage     sends a frame header announcing 2 GiB, then hangs
 //   spawn       starts a process that waits for ever, sends its pid as a
 //               frame, then hangs
+//   leave       the same, but exits at end of input instead of hanging
+//   escape      the same, but the process it starts moves to a session of
+//               its own first
 //   burn MS     uses MS milliseconds of CPU time, then exits with 0
 //   chatter N   writes N bytes to standard output (lines of 64 counting
 //               up), sends the frame "said", then echoes like echo
@@ -86,11 +89,17 @@ int main(int argc, char** argv) {
     const char header[4] = {0x7f, 0, 0, 0};
     if (!quorvin::WriteAll(4, header, sizeof header)) return 4;
     Hang();
-  } else if (mode == "spawn") {
+  } else if (mode == "spawn" || mode == "leave" || mode == "escape") {
     const pid_t pid = fork();
-    if (pid == 0) Hang();
+    if (pid == 0) {
+      if (mode == "escape") setsid();
+      Hang();
+    }
     if (pid < 0 || !quorvin::WriteAll(4, quorvin::EncodeFrame(std::to_string(pid)))) return 4;
-    Hang();
+    if (mode == "spawn") Hang();
+    char byte;
+    while (read(3, &byte, 1) > 0) {
+    }
   } else if (mode == "burn" && argc > 2) {
     const std::clock_t until = static_cast<std::clock_t>(std::atol(argv[2])) * (CLOCKS_PER_SEC / 1000);
     while (std::clock() < until) {
