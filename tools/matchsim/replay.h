@@ -16,11 +16,11 @@
 #ifndef MATCHSIM_REPLAY_H_
 #define MATCHSIM_REPLAY_H_
 
-#include <cstdio>
 #include <functional>
 #include <string>
 
 #include "match.h"
+#include "output_file.h"
 
 namespace matchsim {
 
@@ -29,7 +29,9 @@ class ReplayWriter : public MatchObserver {
   /// Receives each line, newline included.
   using LineSink = std::function<void(const std::string& line)>;
 
-  /// Writes to `path`; check ok() before the match.
+  /// Writes to `path` as an OutputFile (output_file.h), the header at once,
+  /// so that a file that cannot be written is known before the match;
+  /// check ok(), and error() for the reason.
   explicit ReplayWriter(const std::string& path);
   /// Hands each line to `sink` instead of writing a file.
   explicit ReplayWriter(LineSink sink);
@@ -37,19 +39,22 @@ class ReplayWriter : public MatchObserver {
   ReplayWriter(const ReplayWriter&) = delete;
   ReplayWriter& operator=(const ReplayWriter&) = delete;
 
-  bool ok() const { return mFile != nullptr || mSink != nullptr; }
+  bool ok() const { return mFile.open() || mSink != nullptr; }
+  /// Why the file could not be written; empty while it could.
+  const std::string& error() const { return mError; }
   void OnCycle(const MatchView& view) override;
   void OnEvent(const MatchEvent& event) override;
-  /// Writes the result line and closes the file; false if anything could not
-  /// be written.
+  /// Writes the result line and closes the file, which then takes its name;
+  /// false if anything could not be written (see error()).
   bool Finish(const MatchResult& result);
 
  private:
   void Put(const std::string& line);
   void PutHeader();
 
-  std::FILE* mFile;
+  OutputFile mFile;
   LineSink mSink;
+  std::string mError;
   bool mHeaderWritten = false;
 };
 

@@ -111,12 +111,14 @@ TEST_F(HtmlTest, TextFromTheAgentsCannotEndTheDataBlockOrStartMarkup) {
   EXPECT_EQ(page.size(), ViewerPage().size() + data.size());
 }
 
-TEST_F(HtmlTest, PathsThatCannotBeWrittenAreKnownBeforeTheMatchAndAtTheEnd) {
-  EXPECT_FALSE(HtmlWriter("/nonexistent/folder/match.html").ok());
-  // A page that does not fit on the disk is a failure, not a page.
-  HtmlWriter full("/dev/full");
-  ASSERT_TRUE(full.ok());
-  EXPECT_FALSE(full.Finish(MatchResult()));
+TEST_F(HtmlTest, PathsThatCannotBeWrittenAreKnownBeforeTheMatch) {
+  const HtmlWriter missing("/nonexistent/folder/match.html");
+  EXPECT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error(), "cannot write /nonexistent/folder/match.html: No such file or directory");
+  // The viewer's first part is written at once, and does not fit.
+  const HtmlWriter full("/dev/full");
+  EXPECT_FALSE(full.ok());
+  EXPECT_EQ(full.error(), "cannot write /dev/full: No space left on device");
 }
 
 }  // namespace
