@@ -11,7 +11,7 @@
 //   play       the plain game (default)
 //   idle       never moves
 //   die        exits with status 3
-//   segv       dies of SIGSEGV
+//   kill       dies of a SIGKILL it sends itself
 //   hang       stops reading and answering
 //   deaf       stops reading, but answers "D" every 2 ms all the same
 //   close3     closes descriptor 3 after its answer, and waits for ever
@@ -296,7 +296,7 @@ int main(int argc, char** argv) {
     ++sensations;
     const bool now = sensations >= from;
     if (now && mode == "die") return 3;
-    if (now && mode == "segv") raise(SIGSEGV);
+    if (now && mode == "kill") raise(SIGKILL);
     if (now && mode == "hang") Hang();
     if (now && mode == "close4") {
       close(4);

@@ -249,8 +249,9 @@ TEST_F(MatchTest, MisbehavingAgentIsOutItsBodyStandsStillAndTheMatchGoesOn) {
   };
   const Case cases[] = {
       {"die@40", "exited with status 3", 39},
-      {"segv@40", "died of signal 11 (Segmentation fault)", 39},
-      // Regression: matchsim's own kill was reported as "killed by signal 9".
+      // Somebody else's kill, as against matchsim's own (regression: that
+      // was reported as "killed by signal 9" too).
+      {"kill@40", "died of signal 9 (Killed)", 39},
       {"close4@40", "closed descriptor 4 but kept running, so matchsim killed it", 39},
       {"close3@40", "closed descriptor 3 but kept running, so matchsim killed it", 40},
       {"hang@40", "gave no \"D\" within 0.5 s (--timeout)", 39},
