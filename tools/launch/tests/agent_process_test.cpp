@@ -277,7 +277,7 @@ TEST_F(AgentProcessTest, ProgramThatCannotRunIsRefusedWithTheReason) {
 
 TEST_F(AgentProcessTest, FrameThatDoesNotFitAtOnceIsSentOnByFlushInOrder) {
   options.maxReceiveBody = 1 << 20;
-  Start({"echo"});
+  Start({"late", "500"});
   const std::string big(300000, 'b');
   // A deadline that has passed: what fits goes now, the rest waits.
   EXPECT_EQ(child.Send(big, Clock::now()), AgentProcess::Result::kTimeout);

@@ -4,6 +4,7 @@
 //               ("0 1 2 3 4"), and a line on standard error
 //   echo        sends every frame it receives on 3 back on 4, reading each
 //               whole first; at end of input prints "end of input"
+//   late MS     waits MS milliseconds, then echoes
 //   env NAME..  prints NAME=VALUE, or NAME unset, for each NAME
 //   cwd         prints its working directory
 //   args        prints its arguments, argv[0] first, one a line
@@ -19,6 +20,7 @@
 //   chatter N   writes N bytes to standard output (lines of 64 counting
 //               up), sends the frame "said", then echoes like echo
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -49,7 +51,12 @@ int main(int argc, char** argv) {
     std::printf("%s\n", list.c_str());
     std::fflush(stdout);  // before the line on standard error, which may share the file
     std::fprintf(stderr, "standard error\n");
-  } else if (mode == "chatter" || mode == "echo") {
+  } else if (mode == "chatter" || mode == "echo" || mode == "late") {
+    if (mode == "late" && argc > 2) {
+      const long ms = std::atol(argv[2]);
+      const timespec pause{ms / 1000, (ms % 1000) * 1000000};
+      nanosleep(&pause, nullptr);
+    }
     if (mode == "chatter" && argc > 2) {
       const long bytes = std::atol(argv[2]);
       char line[65];

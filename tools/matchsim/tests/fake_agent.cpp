@@ -19,8 +19,8 @@
 //   garbage    sends a frame header that announces 2 GiB
 //   babble     adds commands nobody knows, every turn
 //   flood      sends 1000 frames in one turn
-//   verbose    says 100 texts of 1000 bytes every turn, more than a pipe
-//              holds
+//   verbose    says 100 texts of 1000 bytes in one turn, more than a pipe
+//              holds, and its "D" 0.3 s after them
 //   rocket     drives with a force of 3.4e38 towards the opponents' goal
 //   shout      writes 64 KiB to standard output every turn
 //   spawn      starts four processes that wait for ever: one in its own
@@ -325,9 +325,11 @@ int main(int argc, char** argv) {
     if (sensations == from && mode == "flood") {
       for (int i = 0; i < 1000; ++i) Send("A(say hi)");
     }
-    if (now && mode == "verbose") {
+    if (sensations == from && mode == "verbose") {
       const std::string say = "A(say " + std::string(1000, 'x') + ")";
       for (int i = 0; i < 100; ++i) Send(say);
+      const timespec pause{0, 300 * 1000 * 1000};
+      nanosleep(&pause, nullptr);
     }
     if (now && mode == "babble") {
       Send("A(fly away)");

@@ -304,10 +304,11 @@ TEST_F(MatchTest, AgentThatStopsReadingCostsOnlyItsOwnPlace) {
 
 TEST_F(MatchTest, AgentComeToLateIsNotCutOffInTheMiddleOfItsAnswer) {
   // While the first agent is waited for to the end, the second fills its
-  // pipe with a long answer and waits to be read; it has its time again.
+  // pipe with a long answer and waits to be read; once read, it has its
+  // time again to finish.
   setenv("FAKE_AGENT_Vantrel_1", "hang@10", 1);
-  setenv("FAKE_AGENT_Vantrel_2", "verbose@5", 1);
-  config.timeoutSeconds = 0.5;
+  setenv("FAKE_AGENT_Vantrel_2", "verbose@10", 1);
+  config.timeoutSeconds = 1.0;
   config.cycles = 30;
   const MatchResult result = Play();
   ASSERT_EQ(result.crashes.size(), 1u) << diagnostics;
