@@ -4,6 +4,7 @@
 //   DIR/matches/seed7-a-left.json one file per match played (result.h)
 //   DIR/failed/seed7-a-left.json  one per match that gave no result
 //   DIR/summary.txt, .json, .svg  what the summary made of them
+//   DIR/.lock                     locked by scripts/league while it plays
 //
 // Every file is written whole or not at all: to a temporary name in the
 // same folder, flushed, then renamed over the old one. A run that is

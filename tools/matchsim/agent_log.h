@@ -7,6 +7,7 @@
 
 #include <zlib.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -14,21 +15,41 @@ namespace matchsim {
 
 class AgentLog {
  public:
+  /// What a call changed, for the caller to tell: nothing, the limit has
+  /// just been reached, or writing has just failed (error() says why).
+  enum class Event { kNone, kLimitReached, kFailed };
+
   /// Opens `path` for appending (an earlier match's log stays in front, as
-  /// a gzip member of its own that zcat reads on); check ok().
-  explicit AgentLog(const std::string& path);
-  /// Closes the stream: what was written is then a whole gzip file.
+  /// a gzip member of its own that zcat reads on); check ok(). Keeps the
+  /// first `limitBytes` of what the agent writes.
+  AgentLog(const std::string& path, std::uint64_t limitBytes);
+  /// Closes the stream (see Close).
   ~AgentLog();
   AgentLog(const AgentLog&) = delete;
   AgentLog& operator=(const AgentLog&) = delete;
 
   bool ok() const { return mFile != nullptr; }
-  /// Compresses `bytes` into the log. A write that fails (a full disk) is
-  /// not reported: the match goes on without that part of the log.
-  void Write(std::string_view bytes);
+  const std::string& path() const { return mPath; }
+  /// Why writing failed; empty while it has not.
+  const std::string& error() const { return mError; }
+
+  /// Compresses `bytes` into the log. Past the limit, the log ends with a
+  /// line saying so and the rest is dropped; after a write that failed (a
+  /// full disk), everything is dropped.
+  Event Write(std::string_view bytes);
+  /// Writes the end of the stream and closes the file: what was written is
+  /// then a whole gzip file, unless writing failed. kFailed if the end could
+  /// not be written and no write had failed before.
+  Event Close();
 
  private:
+  Event Fail(int savedErrno);
+
+  std::string mPath;
   gzFile mFile;
+  std::uint64_t mLimit;
+  std::uint64_t mWritten = 0;
+  std::string mError;
 };
 
 }  // namespace matchsim

@@ -26,34 +26,30 @@ std::size_t DataOffset() {
 }  // namespace
 
 HtmlWriter::HtmlWriter(const std::string& path)
-    : mFile(std::fopen(path.c_str(), "w")), mReplay([this](const std::string& line) { WriteData(line); }) {
-  if (mFile != nullptr) std::fwrite(ViewerPage().data(), 1, DataOffset(), mFile);
+    : mReplay([this](const std::string& line) { WriteData(line); }) {
+  if (!mFile.Open(path, &mError)) return;
+  mFile.Write(ViewerPage().substr(0, DataOffset()));
+  if (!mFile.Flush(&mError)) mFile.Abandon();
 }
 
-HtmlWriter::~HtmlWriter() {
-  if (mFile != nullptr) std::fclose(mFile);
-}
+HtmlWriter::~HtmlWriter() = default;
 
 void HtmlWriter::WriteData(const std::string& line) {
-  if (mFile == nullptr) return;
   // '<' appears only inside JSON strings, where \u003c means the same.
+  const std::string_view text(line);
   std::size_t from = 0;
-  for (std::size_t at; (at = line.find('<', from)) != std::string::npos; from = at + 1) {
-    std::fwrite(line.data() + from, 1, at - from, mFile);
-    std::fputs("\\u003c", mFile);
+  for (std::size_t at; (at = text.find('<', from)) != std::string::npos; from = at + 1) {
+    mFile.Write(text.substr(from, at - from));
+    mFile.Write("\\u003c");
   }
-  std::fwrite(line.data() + from, 1, line.size() - from, mFile);
+  mFile.Write(text.substr(from));
 }
 
 bool HtmlWriter::Finish(const MatchResult& result) {
-  if (mFile == nullptr) return false;
+  if (!mFile.open()) return false;
   mReplay.Finish(result);
-  const std::string_view rest = ViewerPage().substr(DataOffset());
-  std::fwrite(rest.data(), 1, rest.size(), mFile);
-  const bool failed = std::ferror(mFile) != 0;
-  const bool closed = std::fclose(mFile) == 0;
-  mFile = nullptr;
-  return !failed && closed;
+  mFile.Write(ViewerPage().substr(DataOffset()));
+  return mFile.Commit(&mError);
 }
 
 }  // namespace matchsim

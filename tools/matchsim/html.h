@@ -4,10 +4,10 @@
 #ifndef MATCHSIM_HTML_H_
 #define MATCHSIM_HTML_H_
 
-#include <cstdio>
 #include <string>
 
 #include "match.h"
+#include "output_file.h"
 #include "replay.h"
 
 namespace matchsim {
@@ -19,24 +19,28 @@ namespace matchsim {
 /// agent said can end the data block or start markup.
 class HtmlWriter {
  public:
-  /// Creates `path` and writes the viewer up to its data block now, so that a
-  /// path that cannot be written is known before the match; check ok().
+  /// Opens `path` as an OutputFile (output_file.h) and writes the viewer up
+  /// to its data block now, so that a path that cannot be written is known
+  /// before the match; check ok(), and error() for the reason.
   explicit HtmlWriter(const std::string& path);
   ~HtmlWriter();
   HtmlWriter(const HtmlWriter&) = delete;
   HtmlWriter& operator=(const HtmlWriter&) = delete;
 
-  bool ok() const { return mFile != nullptr; }
+  bool ok() const { return mFile.open(); }
+  /// Why the page could not be written; empty while it could.
+  const std::string& error() const { return mError; }
   /// The observer to add to the match; owned by this writer.
   ReplayWriter* recorder() { return &mReplay; }
-  /// Writes the result line and the rest of the viewer and closes the file;
-  /// false if anything could not be written.
+  /// Writes the result line and the rest of the viewer and closes the file,
+  /// which then takes its name; false if anything could not be written.
   bool Finish(const MatchResult& result);
 
  private:
   void WriteData(const std::string& line);
 
-  std::FILE* mFile;
+  OutputFile mFile;
+  std::string mError;
   ReplayWriter mReplay;  // writes through WriteData
 };
 

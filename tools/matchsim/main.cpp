@@ -1,8 +1,8 @@
 // matchsim: plays a match between two teams of agent processes.
 //
 // Exit status: 0 after a match (crashed agents included), 1 when the match
-// could not be set up, 2 for a bad command line, 128 + the signal when
-// stopped by Ctrl-C or SIGTERM.
+// could not be set up or an output could not be written, 2 for a bad
+// command line, 128 + the signal when stopped by Ctrl-C, SIGTERM or SIGHUP.
 #include <errno.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -19,6 +19,7 @@
 #include "launch/agent_process.h"
 #include "match.h"
 #include "options.h"
+#include "output_file.h"
 #include "replay.h"
 #include "report.h"
 #include "stop_signal.h"
@@ -76,32 +77,6 @@ int Fail(const std::string& message, int status) {
   return status;
 }
 
-// Why files cannot be made in `folder` (an errno value), 0 if they can.
-int FolderProblem(const std::string& folder) {
-  struct stat st;
-  if (stat(folder.c_str(), &st) != 0) return errno;
-  if (!S_ISDIR(st.st_mode)) return ENOTDIR;
-  return access(folder.c_str(), W_OK | X_OK) != 0 ? errno : 0;
-}
-
-// Whether `path` can be written, found without creating it: a file that may
-// be written, or a new name in a folder that may be written.
-bool CheckWritable(const std::string& path, std::string* error) {
-  struct stat st;
-  int problem = 0;
-  if (stat(path.c_str(), &st) == 0) {
-    problem = S_ISDIR(st.st_mode) ? EISDIR : access(path.c_str(), W_OK) != 0 ? errno : 0;
-  } else if (errno != ENOENT) {
-    problem = errno;
-  } else {
-    const std::size_t slash = path.rfind('/');
-    problem = FolderProblem(slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash));
-  }
-  if (problem == 0) return true;
-  *error = "cannot write " + path + ": " + std::strerror(problem);
-  return false;
-}
-
 // Makes the log folder `dir` with its parents, unless it is there; false if
 // it cannot be made or written into.
 bool MakeLogDir(const std::string& dir, std::string* error) {
@@ -116,6 +91,9 @@ bool MakeLogDir(const std::string& dir, std::string* error) {
 
 int main(int argc, char** argv) {
   InstallStopHandlers();
+  // What an agent leaves behind, even in a session of its own, comes to
+  // matchsim when its parent ends, and is ended with the match.
+  launch::BecomeSubreaper();
 
   Options options;
   std::string error;
@@ -142,7 +120,7 @@ int main(int argc, char** argv) {
     }
   }
   for (const std::string* path : {&options.replayPath, &options.htmlPath, &options.svgPath}) {
-    if (!path->empty() && !CheckWritable(*path, &error)) return Fail(error, 1);
+    if (!path->empty() && !OutputFile::Check(*path, &error)) return Fail(error, 1);
   }
   bool freshLogDir = false;
   if (!options.quiet) {
@@ -154,11 +132,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "matchsim: %d against %d, agent logs in %s/\n", config.playersPerTeam,
                  config.playersPerTeam, config.logDir.c_str());
   }
-  // Undoes the above when the match cannot start after all.
+  // Undoes the above when the match cannot start after all (the outputs
+  // opened by then remove their own temporary files).
   auto refuse = [&](const std::string& message) {
-    for (const std::string* path : {&options.replayPath, &options.htmlPath}) {
-      if (!path->empty()) unlink(path->c_str());
-    }
     if (freshLogDir) {
       rmdir(config.logDir.c_str());
       rmdir("matchsim-logs");  // if this match made it, and nothing else is in it
@@ -175,21 +151,25 @@ int main(int argc, char** argv) {
   if (progress) match.AddObserver(progress.get());
   std::unique_ptr<ReplayWriter> replay;
   if (!options.replayPath.empty()) {
-    replay = std::make_unique<ReplayWriter>(options.replayPath);
-    if (!replay->ok()) return refuse("cannot write " + options.replayPath + ": " + std::strerror(errno));
+    const int players = static_cast<int>(TeamUnums(config.playersPerTeam).size());
+    replay = std::make_unique<ReplayWriter>(options.replayPath,
+                                            MatchStart{config.teamNames, {{players, players}}});
+    if (!replay->ok()) return refuse(replay->error());
     match.AddObserver(replay.get());
   }
   std::unique_ptr<HtmlWriter> page;
   if (!options.htmlPath.empty()) {
     page = std::make_unique<HtmlWriter>(options.htmlPath);
-    if (!page->ok()) return refuse("cannot write " + options.htmlPath + ": " + std::strerror(errno));
+    if (!page->ok()) return refuse(page->error());
     match.AddObserver(page->recorder());
   }
   TrackRecorder tracks(options.svgFrom, options.svgTo);
   if (!options.svgPath.empty()) match.AddObserver(&tracks);
 
   MatchResult result;
-  if (!match.Play(&result, &error)) {
+  const bool played = match.Play(&result, &error);
+  launch::EndRemainingChildren(launch::DeadlineIn(2.0));
+  if (!played) {
     replay.reset();
     page.reset();
     return refuse(error);
@@ -197,11 +177,9 @@ int main(int argc, char** argv) {
   if (progress) progress->Finish();
 
   int status = result.interrupted ? 128 + StopSignal() : 0;
-  if (replay && !replay->Finish(result)) status = Fail("could not write " + options.replayPath, 1);
-  if (!options.svgPath.empty() && !WriteSvg(options.svgPath, tracks, result)) {
-    status = Fail("could not write " + options.svgPath, 1);
-  }
-  if (page && !page->Finish(result)) status = Fail("could not write " + options.htmlPath, 1);
+  if (replay && !replay->Finish(result)) status = Fail(replay->error(), 1);
+  if (!options.svgPath.empty() && !WriteSvg(options.svgPath, tracks, result, &error)) status = Fail(error, 1);
+  if (page && !page->Finish(result)) status = Fail(page->error(), 1);
   std::printf("%s\n", SummaryLine(result).c_str());
   if (options.json) std::printf("%s\n", ResultJson(result).c_str());
   std::fflush(stdout);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -20,9 +21,9 @@ using launch::DeadlineIn;
 
 namespace {
 
-// An agent that sends more frames than this in one turn is flooding the
-// link, and is cut off.
-constexpr int kMaxFramesPerTurn = 256;
+// An agent that sends more commands than this in one turn, before its "D",
+// is flooding the link, and is cut off.
+constexpr int kMaxCommandsPerTurn = 256;
 // Complaints shown per agent before the simulator holds its tongue.
 constexpr int kMaxComplaints = 10;
 // Time the agents get to exit after their input is closed.
@@ -51,11 +52,20 @@ MatchEvent PlayerEvent(MatchEvent::Kind kind, int cycle, Side side, int unum) {
   return event;
 }
 
-std::string DescribeExit(int status) {
-  if (status == -1) return "it ended";
-  if (WIFEXITED(status)) return "it exited with status " + std::to_string(WEXITSTATUS(status));
-  if (WIFSIGNALED(status)) return "it was killed by signal " + std::to_string(WTERMSIG(status));
-  return "it ended";
+// What became of an agent whose descriptor `fd` (3, its input, or 4, its
+// answers) was found closed, once it has been reaped. A signal named here
+// came from the agent itself or from somebody else: matchsim's own kill is
+// told as such.
+std::string DescribeEnd(const AgentProcess& process, int fd) {
+  if (process.killed()) {
+    return "closed descriptor " + std::to_string(fd) + " but kept running, so matchsim killed it";
+  }
+  const int status = process.waitStatus();
+  if (status != -1 && WIFEXITED(status)) return "exited with status " + std::to_string(WEXITSTATUS(status));
+  if (status != -1 && WIFSIGNALED(status)) {
+    return "died of signal " + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")";
+  }
+  return "ended";
 }
 
 }  // namespace
@@ -73,6 +83,7 @@ struct Match::Agent {
   int body = -1;  // its body in the world, once initialised
   bool sizesSent = false;
   bool crashed = false;
+  bool remarkedEarlyFrames = false;
   int complaints = 0;
   int kicksIndex = -1;            // its entry in MatchResult::kicksByPlayer
   std::vector<Command> commands;  // this turn's
@@ -97,6 +108,7 @@ bool Match::Play(MatchResult* result, std::string* error) {
   if (!StartAgents(error)) {
     // Nothing is left of a match that could not start.
     StopAgents();
+    CloseLogs();
     mAgents.clear();
     for (const std::string& path : mCreatedLogs) unlink(path.c_str());
     return false;
@@ -118,6 +130,7 @@ bool Match::Play(MatchResult* result, std::string* error) {
     Notify();
   }
   StopAgents();
+  CloseLogs();
 
   mResult.teams = mConfig.teamNames;
   mResult.score[0] = mReferee.score(Side::kLeft);
@@ -153,14 +166,13 @@ bool Match::StartAgents(std::string* error) {
       if (!mConfig.logDir.empty()) {
         const std::string path = mConfig.logDir + "/" + team + "_" + std::to_string(unum) + ".log.gz";
         if (access(path.c_str(), F_OK) != 0) mCreatedLogs.push_back(path);
-        agent->log = std::make_unique<AgentLog>(path);
+        agent->log = std::make_unique<AgentLog>(path, mConfig.logLimitBytes);
         if (!agent->log->ok()) {
           *error = "cannot write " + path + ": " + std::strerror(errno);
           return false;
         }
-        AgentLog* log = agent->log.get();
         options.standardOutput = launch::Output::Pipe();
-        options.outputSink = [log](std::string_view bytes) { log->Write(bytes); };
+        options.outputSink = [this, raw = agent.get()](std::string_view bytes) { Log(*raw, bytes); };
       }
       if (!agent->process.Start(options, error)) return false;
       mResult.kicksByPlayer.push_back(PlayerKicks{side, unum, 0});
@@ -178,15 +190,41 @@ void Match::StopAgents() {
   for (auto& agent : mAgents) agent->process.Reap(deadline);
 }
 
+void Match::CloseLogs() {
+  for (auto& agent : mAgents) {
+    if (agent->log && agent->log->Close() == AgentLog::Event::kFailed) {
+      mDiagnostics("matchsim: cannot write " + agent->log->path() + ": " + agent->log->error() +
+                   "; the end of " + Name(*agent) + "'s log is lost");
+    }
+  }
+}
+
+void Match::Log(Agent& agent, std::string_view bytes) {
+  switch (agent.log->Write(bytes)) {
+    case AgentLog::Event::kNone:
+      break;
+    case AgentLog::Event::kLimitReached:
+      mDiagnostics("matchsim: " + Name(agent) + " at cycle " + std::to_string(mReferee.cycle()) +
+                   ": its log has reached its limit (--log-limit); the rest of its output is dropped");
+      break;
+    case AgentLog::Event::kFailed:
+      mDiagnostics("matchsim: cannot write " + agent.log->path() + ": " + agent.log->error() +
+                   "; the rest of " + Name(agent) + "'s log is lost");
+      break;
+  }
+}
+
 void Match::Greet() {
   // Interpreters may take a while to start, so the first answer has a
   // deadline of its own.
-  const Deadline deadline = DeadlineIn(mConfig.startTimeoutSeconds);
+  mDeadline = DeadlineIn(mConfig.startTimeoutSeconds);
+  mLate = false;
   for (auto& agent : mAgents) {
-    const AgentProcess::Result sent = agent->process.Send("D", deadline);
-    if (sent != AgentProcess::Result::kOk && !StopRequested()) {
+    const AgentProcess::Result sent = agent->process.Send("D", mDeadline);
+    if (sent == AgentProcess::Result::kTimeout) Crash(*agent, "does not read its input");
+    if (sent == AgentProcess::Result::kClosed) {
       agent->process.Reap(DeadlineIn(0.5));
-      Crash(*agent, "could not be sent its first message: " + DescribeExit(agent->process.waitStatus()));
+      Crash(*agent, DescribeEnd(agent->process, 3));
     }
   }
   std::vector<Command> ignored;
@@ -194,14 +232,21 @@ void Match::Greet() {
     // A stop ends the wait for everybody, not only for the agent waited on
     // when it came.
     if (StopRequested()) return;
-    if (!agent->crashed) CollectReplies(*agent, "I", deadline, &ignored);
+    if (!agent->crashed) CollectReplies(*agent, "I", &ignored);
     if (!ignored.empty()) Complain(*agent, "commands before its first sensation are ignored");
     ignored.clear();
   }
 }
 
 void Match::PlayTurn() {
-  const Deadline deadline = DeadlineIn(mConfig.timeoutSeconds);
+  RemarkEarlyFrames();
+  const Deadline start = launch::Clock::now();
+  mDeadline = start + std::chrono::duration_cast<launch::Clock::duration>(
+                          std::chrono::duration<double>(mConfig.timeoutSeconds));
+  mLate = false;
+  // Nobody waits here for room in an agent's pipe: a sensation that does not
+  // fit at once is sent on below, after everybody else has had theirs, so
+  // that an agent that stops reading costs its own turn and nobody else's.
   for (auto& agent : mAgents) {
     if (agent->crashed) continue;
     Viewer viewer;
@@ -210,12 +255,21 @@ void Match::PlayTurn() {
     viewer.sendMyPos = mConfig.myPos;
     if (agent->body >= 0) agent->sizesSent = true;
     const AgentProcess::Result sent =
-        agent->process.Send(mWriter.Write(mWorld, mReferee, viewer, mConfig.teamNames), deadline);
+        agent->process.Send(mWriter.Write(mWorld, mReferee, viewer, mConfig.teamNames), start);
+    if (sent == AgentProcess::Result::kInterrupted && StopRequested()) return;
+    if (sent == AgentProcess::Result::kClosed) {
+      agent->process.Reap(DeadlineIn(0.5));
+      Crash(*agent, DescribeEnd(agent->process, 3));
+    }
+  }
+  for (auto& agent : mAgents) {
+    if (agent->crashed || !agent->process.sending()) continue;
+    const AgentProcess::Result sent = agent->process.Flush(mDeadline);
     if (sent == AgentProcess::Result::kInterrupted && StopRequested()) return;
     if (sent == AgentProcess::Result::kTimeout) Crash(*agent, "does not read its input");
     if (sent == AgentProcess::Result::kClosed) {
       agent->process.Reap(DeadlineIn(0.5));
-      Crash(*agent, "closed its input: " + DescribeExit(agent->process.waitStatus()));
+      Crash(*agent, DescribeEnd(agent->process, 3));
     }
   }
   // An agent's log is drained while it is waited for, and everybody's once
@@ -223,7 +277,7 @@ void Match::PlayTurn() {
   for (auto& agent : mAgents) agent->process.DrainOutput();
   for (auto& agent : mAgents) {
     agent->commands.clear();
-    if (!agent->crashed && !CollectReplies(*agent, "D", deadline, &agent->commands)) agent->commands.clear();
+    if (!agent->crashed && !CollectReplies(*agent, "D", &agent->commands)) agent->commands.clear();
     if (StopRequested()) return;
   }
   mKicks.clear();
@@ -232,14 +286,41 @@ void Match::PlayTurn() {
   }
 }
 
-bool Match::CollectReplies(Agent& agent, const char* reply, Deadline deadline,
-                           std::vector<Command>* commands) {
-  std::string body;
-  for (int frames = 0;; ++frames) {
-    if (frames > kMaxFramesPerTurn) {
-      Crash(agent, "sent more than " + std::to_string(kMaxFramesPerTurn) + " frames in one turn");
-      return false;
+void Match::RemarkEarlyFrames() {
+  // Whatever an agent has sent since its last "I" or "D", before this
+  // sensation, counts toward its answer to it: one frame too many, and it
+  // answers every sensation with what it meant for the one before. Found
+  // in what has been read and, with one look at all the pipes, in what has
+  // not.
+  auto remark = [this](Agent& agent) {
+    agent.remarkedEarlyFrames = true;
+    Complain(agent, std::string("sent frames after its \"") + (mReferee.cycle() == 0 ? "I" : "D") +
+                        "\" and before this cycle's sensation: they count toward its answer to it, "
+                        "so it may answer a cycle late");
+  };
+  mPollFds.clear();
+  mPolled.clear();
+  for (auto& agent : mAgents) {
+    if (agent->crashed || agent->remarkedEarlyFrames) continue;
+    if (agent->process.HasBufferedInput()) {
+      remark(*agent);
+    } else if (agent->process.inputFd() >= 0) {
+      mPollFds.push_back(pollfd{agent->process.inputFd(), POLLIN, 0});
+      mPolled.push_back(agent.get());
     }
+  }
+  if (mPollFds.empty() || poll(mPollFds.data(), mPollFds.size(), 0) <= 0) return;
+  for (std::size_t i = 0; i < mPolled.size(); ++i) {
+    if ((mPollFds[i].revents & POLLIN) != 0) remark(*mPolled[i]);
+  }
+}
+
+bool Match::CollectReplies(Agent& agent, const char* reply, std::vector<Command>* commands) {
+  std::string body;
+  Deadline deadline = mDeadline;
+  bool extended = false;
+  bool heard = false;  // something of this answer has arrived
+  for (int received = 0;;) {
     switch (agent.process.Receive(&body, deadline)) {
       case AgentProcess::Result::kOk:
         break;
@@ -248,23 +329,36 @@ bool Match::CollectReplies(Agent& agent, const char* reply, Deadline deadline,
         continue;
       case AgentProcess::Result::kTimeout: {
         const bool first = std::string(reply) == "I";
-        Crash(agent, "gave no \"" + std::string(reply) + "\" within " +
-                         FormatNumber(first ? mConfig.startTimeoutSeconds : mConfig.timeoutSeconds, 3) +
-                         " s (" + (first ? "--start-timeout" : "--timeout") + ")");
+        const double seconds = first ? mConfig.startTimeoutSeconds : mConfig.timeoutSeconds;
+        // Came to only after the deadline, while another agent was waited
+        // for, and in the middle of an answer that filled the pipe meanwhile:
+        // it has the time again to finish it.
+        if (mLate && !extended && (heard || agent.process.HasBufferedInput())) {
+          extended = true;
+          deadline = DeadlineIn(seconds);
+          continue;
+        }
+        Crash(agent, "gave no \"" + std::string(reply) + "\" within " + FormatNumber(seconds, 3) + " s (" +
+                         (first ? "--start-timeout" : "--timeout") + ")");
         return false;
       }
       case AgentProcess::Result::kClosed:
         agent.process.Reap(DeadlineIn(0.5));
-        Crash(agent, "closed its link: " + DescribeExit(agent.process.waitStatus()));
+        Crash(agent, DescribeEnd(agent.process, 4));
         return false;
       case AgentProcess::Result::kBroken:
         Crash(agent, "sent a frame longer than " + std::to_string(agent.process.maxReceiveBody()) + " bytes");
         return false;
     }
+    heard = true;
     if (body == "I" || body == "D") {
       // Either reply ends the turn; the wrong one is worth a remark.
       if (body != reply) Complain(agent, "answered \"" + body + "\" where \"" + reply + "\" was due");
       return true;
+    }
+    if (++received > kMaxCommandsPerTurn) {
+      Crash(agent, "sent more than " + std::to_string(kMaxCommandsPerTurn) + " commands in one turn");
+      return false;
     }
     Command command;
     std::string error;
@@ -380,6 +474,9 @@ void Match::Crash(Agent& agent, const std::string& reason) {
   if (agent.crashed) return;
   agent.crashed = true;
   agent.process.Kill();
+  // The agents after it in the turn may have waited past the deadline for
+  // no fault of theirs (see CollectReplies).
+  mLate = mLate || launch::Clock::now() >= mDeadline;
   if (agent.body >= 0) mWorld.Halt(agent.body);
   mResult.crashes.push_back(matchsim::Crash{agent.side, agent.team, agent.unum, mReferee.cycle(), reason});
   MatchEvent event = PlayerEvent(MatchEvent::Kind::kCrash, mReferee.cycle(), agent.side, agent.unum);

@@ -9,11 +9,14 @@
 #ifndef MATCHSIM_MATCH_H_
 #define MATCHSIM_MATCH_H_
 
+#include <poll.h>
+
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "command.h"
@@ -37,9 +40,10 @@ struct MatchConfig {
   std::uint64_t seed = 1;
   float noiseDeg = kDefaultNoiseDeg;
   bool myPos = false;
-  double timeoutSeconds = 5.0;        // for the answer to each message
-  double startTimeoutSeconds = 30.0;  // for the answer to the first one
-  std::string logDir;                 // one compressed log per agent here; empty: output discarded
+  double timeoutSeconds = 5.0;                // for the answer to each message
+  double startTimeoutSeconds = 30.0;          // for the answer to the first one
+  std::string logDir;                         // one compressed log per agent here; empty: output discarded
+  std::uint64_t logLimitBytes = 100'000'000;  // of each agent's output kept in its log
 };
 
 struct Crash {
@@ -119,7 +123,8 @@ class MatchObserver {
 };
 
 /// Receives one line (without its newline) of what the simulator has to say
-/// about the agents: crashes, commands it could not understand.
+/// about the agents: crashes, commands it could not understand, logs cut
+/// short.
 using DiagnosticsSink = std::function<void(const std::string& line)>;
 
 /// The uniform numbers a team of `players` takes: 1 to `players`. Agents
@@ -138,8 +143,10 @@ class Match {
   void AddObserver(MatchObserver* observer) { mObservers.push_back(observer); }
 
   /// Starts the agents, plays the match and ends the agents. False when the
-  /// agents could not be started (*error says why); no process is left
-  /// running either way.
+  /// agents could not be started (*error says why). Either way no agent is
+  /// left running, nor anything an agent left in its process group; what
+  /// an agent started in a session of its own is for the program to end
+  /// (launch::EndRemainingChildren).
   bool Play(MatchResult* result, std::string* error);
 
  private:
@@ -152,10 +159,12 @@ class Match {
 
   bool StartAgents(std::string* error);
   void StopAgents();
+  void CloseLogs();
   void Greet();
   void PlayTurn();
-  bool CollectReplies(Agent& agent, const char* reply, launch::Deadline deadline,
-                      std::vector<Command>* commands);
+  void RemarkEarlyFrames();
+  bool CollectReplies(Agent& agent, const char* reply, std::vector<Command>* commands);
+  void Log(Agent& agent, std::string_view bytes);
   void Apply(int agentIndex, const Command& command);
   void Init(Agent& agent, const Command& command);
   void ResolveKicks();
@@ -173,6 +182,13 @@ class Match {
   std::vector<std::unique_ptr<Agent>> mAgents;
   std::vector<MatchObserver*> mObservers;
   std::vector<KickRequest> mKicks;
+  // The turn's deadline for the answers (the greeting's for the "I"), and
+  // whether it has passed while the simulator waited for one agent, so
+  // that the others come after it.
+  launch::Deadline mDeadline;
+  bool mLate = false;
+  std::vector<pollfd> mPollFds;  // for RemarkEarlyFrames, kept for their capacity
+  std::vector<Agent*> mPolled;
   PlayMode mShownMode = PlayMode::kBeforeKickOff;  // as the last OnCycle showed it
   std::size_t mGoalsReported = 0;
   std::vector<std::string> mCreatedLogs;  // by this match, removed if it cannot start

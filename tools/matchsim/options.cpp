@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "launch/command_line.h"
@@ -58,6 +59,8 @@ std::string UsageText() {
          "                       first message (default 30)\n"
          "  --logs DIR           folder for the agents' logs, one gzip file per agent\n"
          "                       (default: a fresh folder under matchsim-logs/)\n"
+         "  --log-limit MB       the most of an agent's output its log keeps, in megabytes\n"
+         "                       (default 100); the rest is dropped, with a note\n"
          "  --quiet              no agent logs and no progress line\n"
          "  --json               end with a line of JSON holding the result\n"
          "  --replay FILE        write the match to FILE as JSON lines, one per cycle and\n"
@@ -137,6 +140,14 @@ bool ParseOptions(int argc, const char* const argv[], Options* options, std::str
       }
     } else if (option == "--logs") {
       if (!value(&options->logDir)) return false;
+    } else if (option == "--log-limit") {
+      if (!value(&text)) return false;
+      std::uint64_t megabytes = 0;
+      if (!ReadNumber(text, &megabytes) || megabytes < 1 || megabytes > 1000000) {
+        *error = "--log-limit takes megabytes from 1 to 1000000, not \"" + text + "\"";
+        return false;
+      }
+      match.logLimitBytes = megabytes * 1000000;
     } else if (option == "--replay") {
       if (!value(&options->replayPath)) return false;
     } else if (option == "--svg") {

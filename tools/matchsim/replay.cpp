@@ -10,19 +10,21 @@ std::string Num(double value) { return FormatNumber(value, 3); }
 
 }  // namespace
 
-ReplayWriter::ReplayWriter(const std::string& path) : mFile(std::fopen(path.c_str(), "w")) {}
-
-ReplayWriter::ReplayWriter(LineSink sink) : mFile(nullptr), mSink(std::move(sink)) {}
-
-ReplayWriter::~ReplayWriter() {
-  if (mFile != nullptr) std::fclose(mFile);
+ReplayWriter::ReplayWriter(const std::string& path, const MatchStart& start) {
+  if (!mFile.Open(path, &mError)) return;
+  OnStart(start);
+  if (!mFile.Flush(&mError)) mFile.Abandon();
 }
+
+ReplayWriter::ReplayWriter(LineSink sink) : mSink(std::move(sink)) {}
+
+ReplayWriter::~ReplayWriter() = default;
 
 void ReplayWriter::Put(const std::string& line) {
   if (mSink) {
     mSink(line);
-  } else if (mFile != nullptr) {
-    std::fputs(line.c_str(), mFile);
+  } else {
+    mFile.Write(line);
   }
 }
 
@@ -77,11 +79,7 @@ bool ReplayWriter::Finish(const MatchResult& result) {
   if (!ok()) return false;
   PutHeader();
   Put("{\"result\":" + ResultJson(result) + "}\n");
-  if (mSink) return true;
-  const bool failed = std::ferror(mFile) != 0;
-  const bool closed = std::fclose(mFile) == 0;
-  mFile = nullptr;
-  return !failed && closed;
+  return mSink || mFile.Commit(&mError);
 }
 
 }  // namespace matchsim

@@ -19,11 +19,11 @@
 #ifndef MATCHSIM_REPLAY_H_
 #define MATCHSIM_REPLAY_H_
 
-#include <cstdio>
 #include <functional>
 #include <string>
 
 #include "match.h"
+#include "output_file.h"
 
 namespace matchsim {
 
@@ -32,29 +32,35 @@ class ReplayWriter : public MatchObserver {
   /// Receives each line, newline included.
   using LineSink = std::function<void(const std::string& line)>;
 
-  /// Writes to `path`; check ok() before the match.
-  explicit ReplayWriter(const std::string& path);
+  /// Writes to `path` as an OutputFile (output_file.h), the header at once
+  /// (naming the teams of `start`), so that a file that cannot be written is
+  /// known before the match; check ok(), and error() for the reason.
+  ReplayWriter(const std::string& path, const MatchStart& start);
   /// Hands each line to `sink` instead of writing a file.
   explicit ReplayWriter(LineSink sink);
   ~ReplayWriter() override;
   ReplayWriter(const ReplayWriter&) = delete;
   ReplayWriter& operator=(const ReplayWriter&) = delete;
 
-  bool ok() const { return mFile != nullptr || mSink != nullptr; }
-  /// Writes the header, with the teams' names and sizes.
+  bool ok() const { return mFile.open() || mSink != nullptr; }
+  /// Why the file could not be written; empty while it could.
+  const std::string& error() const { return mError; }
+  /// Writes the header, with the teams' names and sizes, unless the
+  /// constructor has.
   void OnStart(const MatchStart& start) override;
   void OnCycle(const MatchView& view) override;
   void OnEvent(const MatchEvent& event) override;
-  /// Writes the result line and closes the file; false if anything could not
-  /// be written.
+  /// Writes the result line and closes the file, which then takes its name;
+  /// false if anything could not be written (see error()).
   bool Finish(const MatchResult& result);
 
  private:
   void Put(const std::string& line);
   void PutHeader();
 
-  std::FILE* mFile;
+  OutputFile mFile;
   LineSink mSink;
+  std::string mError;
   bool mHeaderWritten = false;
   std::string mTeamsJson;  // the header's last fields, once OnStart has told them
 };

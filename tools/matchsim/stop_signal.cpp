@@ -20,6 +20,11 @@ void InstallStopHandlers() {
   action.sa_flags = 0;  // no SA_RESTART: a waiting poll() returns at once
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  // Under nohup the hang-up stays ignored, as asked.
+  struct sigaction hangUp;
+  if (sigaction(SIGHUP, nullptr, &hangUp) == 0 && hangUp.sa_handler != SIG_IGN) {
+    sigaction(SIGHUP, &action, nullptr);
+  }
 
   struct sigaction ignore;
   memset(&ignore, 0, sizeof ignore);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "constants.h"
+#include "output_file.h"
 
 namespace matchsim {
 namespace {
@@ -342,12 +343,12 @@ std::string RenderSvg(const TrackRecorder& tracks, const MatchResult& result) {
   return svg;
 }
 
-bool WriteSvg(const std::string& path, const TrackRecorder& tracks, const MatchResult& result) {
-  std::FILE* file = std::fopen(path.c_str(), "w");
-  if (file == nullptr) return false;
-  const std::string svg = RenderSvg(tracks, result);
-  const bool written = std::fwrite(svg.data(), 1, svg.size(), file) == svg.size();
-  return std::fclose(file) == 0 && written;
+bool WriteSvg(const std::string& path, const TrackRecorder& tracks, const MatchResult& result,
+              std::string* error) {
+  OutputFile file;
+  if (!file.Open(path, error)) return false;
+  file.Write(RenderSvg(tracks, result));
+  return file.Commit(error);
 }
 
 }  // namespace matchsim

@@ -70,8 +70,10 @@ std::string XmlEscape(const std::string& text);
 /// The SVG document for a finished match.
 std::string RenderSvg(const TrackRecorder& tracks, const MatchResult& result);
 
-/// Writes RenderSvg to `path`; false if it could not be written.
-bool WriteSvg(const std::string& path, const TrackRecorder& tracks, const MatchResult& result);
+/// Writes RenderSvg to `path` as an OutputFile (output_file.h); false with
+/// the reason in *error if it could not be written.
+bool WriteSvg(const std::string& path, const TrackRecorder& tracks, const MatchResult& result,
+              std::string* error);
 
 }  // namespace matchsim
 

@@ -35,7 +35,14 @@ int World::AddBody(Side side, int unum, float x, float y) {
 void World::SetDrive(int index, const Vector3f& force) {
   Vector3f drive(force.x(), force.y(), 0.0f);
   const float length = HorizontalLength(drive);
-  if (length > kMaxDriveForce) drive = drive * (kMaxDriveForce / length);
+  if (std::isinf(length)) {
+    // The squares overflow (a drive near the float limit): the direction
+    // comes from a copy scaled down to components of at most 1.
+    const Vector3f scaled = drive / std::max(std::fabs(drive.x()), std::fabs(drive.y()));
+    drive = scaled * (kMaxDriveForce / HorizontalLength(scaled));
+  } else if (length > kMaxDriveForce) {
+    drive = drive * (kMaxDriveForce / length);
+  }
   mBodies[index].drive = drive;
 }
 

@@ -1,5 +1,6 @@
 #include "launch/agent_process.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -12,6 +13,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 extern char** environ;
@@ -163,6 +165,7 @@ int Lift(int fd) { return fd < 0 ? -1 : fcntl(fd, F_DUPFD, 10); }
   sigaction(SIGPIPE, &dfl, nullptr);
   sigaction(SIGINT, &dfl, nullptr);
   sigaction(SIGTERM, &dfl, nullptr);
+  sigaction(SIGHUP, &dfl, nullptr);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -198,6 +201,34 @@ int Lift(int fd) { return fd < 0 ? -1 : fcntl(fd, F_DUPFD, 10); }
 }
 
 }  // namespace
+
+bool BecomeSubreaper() { return prctl(PR_SET_CHILD_SUBREAPER, 1) == 0; }
+
+void EndRemainingChildren(Deadline deadline) {
+  const std::string self = std::to_string(getpid());
+  for (;;) {
+    pid_t reaped;
+    do {
+      reaped = waitpid(-1, nullptr, WNOHANG | __WALL);
+    } while (reaped > 0 || (reaped < 0 && errno == EINTR));
+    if (reaped < 0) return;  // ECHILD: none left
+    // Each thread's children, as the kernel lists them; one killed now may
+    // have started another, which comes to this process in the next round.
+    DIR* tasks = opendir(("/proc/" + self + "/task").c_str());
+    if (tasks == nullptr) return;
+    while (const dirent* task = readdir(tasks)) {
+      if (task->d_name[0] == '.') continue;
+      std::FILE* list = std::fopen(("/proc/" + self + "/task/" + task->d_name + "/children").c_str(), "r");
+      if (list == nullptr) continue;
+      for (long pid; std::fscanf(list, "%ld", &pid) == 1;) kill(static_cast<pid_t>(pid), SIGKILL);
+      std::fclose(list);
+    }
+    closedir(tasks);
+    if (Clock::now() >= deadline) return;
+    const timespec pause{0, 1000 * 1000};
+    nanosleep(&pause, nullptr);
+  }
+}
 
 Deadline DeadlineIn(double seconds) {
   return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
@@ -244,6 +275,7 @@ bool AgentProcess::Start(const Options& options, std::string* error) {
   }
   CloseDescriptors();
   mWaitStatus = -1;
+  mKilled = false;
   memset(&mUsage, 0, sizeof mUsage);
   if (options.standardOutput.kind() == Output::Kind::kStandardOutput) {
     *error = "cannot run " + options.program + ": standard output cannot go to itself";
@@ -380,13 +412,20 @@ bool AgentProcess::Start(const Options& options, std::string* error) {
 
 AgentProcess::Result AgentProcess::Send(std::string_view body, Deadline deadline) {
   if (mWriteFd < 0) return Result::kClosed;
-  mOutgoing.clear();
+  if (!sending()) {
+    mOutgoing.clear();
+    mSent = 0;
+  }
   quorvin::AppendFrame(body, &mOutgoing);
-  size_t sent = 0;
-  while (sent < mOutgoing.size()) {
-    const ssize_t n = write(mWriteFd, mOutgoing.data() + sent, mOutgoing.size() - sent);
+  return Flush(deadline);
+}
+
+AgentProcess::Result AgentProcess::Flush(Deadline deadline) {
+  while (sending()) {
+    if (mWriteFd < 0) return Result::kClosed;
+    const ssize_t n = write(mWriteFd, mOutgoing.data() + mSent, mOutgoing.size() - mSent);
     if (n > 0) {
-      sent += static_cast<size_t>(n);
+      mSent += static_cast<size_t>(n);
       continue;
     }
     if (n < 0 && errno == EINTR) return Result::kInterrupted;
@@ -469,6 +508,9 @@ bool AgentProcess::Wait(bool block) {
     mWaitStatus = status;
     mUsage = usage;
   }
+  // What it left running in its group goes with it. The group keeps its
+  // number while anything is in it, so this reaches no stranger.
+  kill(-mPid, SIGKILL);
   mPid = -1;
   return true;
 }
@@ -489,6 +531,7 @@ void AgentProcess::Reap(Deadline deadline) {
 
 void AgentProcess::Kill() {
   if (mPid > 0) {
+    mKilled = true;
     // The child leads its own group: this also ends whatever it started.
     if (kill(-mPid, SIGKILL) != 0) kill(mPid, SIGKILL);
     Wait(true);
@@ -498,6 +541,8 @@ void AgentProcess::Kill() {
 }
 
 void AgentProcess::CloseDescriptors() {
+  mOutgoing.clear();
+  mSent = 0;
   CloseFd(&mWriteFd);
   CloseFd(&mReadFd);
   CloseFd(&mOutputFd);

@@ -1,5 +1,6 @@
 #include "launch/agent_process.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -274,6 +275,24 @@ TEST_F(AgentProcessTest, ProgramThatCannotRunIsRefusedWithTheReason) {
   }
 }
 
+TEST_F(AgentProcessTest, FrameThatDoesNotFitAtOnceIsSentOnByFlushInOrder) {
+  options.maxReceiveBody = 1 << 20;
+  Start({"late", "500"});
+  const std::string big(300000, 'b');
+  // A deadline that has passed: what fits goes now, the rest waits.
+  EXPECT_EQ(child.Send(big, Clock::now()), AgentProcess::Result::kTimeout);
+  EXPECT_TRUE(child.sending());
+  EXPECT_EQ(child.Send("after", Clock::now()), AgentProcess::Result::kTimeout);
+  EXPECT_EQ(child.Flush(DeadlineIn(5.0)), AgentProcess::Result::kOk);
+  EXPECT_FALSE(child.sending());
+  EXPECT_EQ(child.Flush(Clock::now()), AgentProcess::Result::kOk);
+  for (const std::string& body : {big, std::string("after")}) {
+    std::string back;
+    ASSERT_EQ(child.Receive(&back, DeadlineIn(5.0)), AgentProcess::Result::kOk);
+    EXPECT_TRUE(back == body) << back.size();
+  }
+}
+
 TEST_F(AgentProcessTest, SendAndReceiveGiveUpAtTheirDeadlines) {
   Start({"hang"});
   std::string body;
@@ -299,6 +318,7 @@ TEST_F(AgentProcessTest, DyingChildClosesTheLinkAndIsReaped) {
   EXPECT_EQ(child.pid(), -1);
   ASSERT_TRUE(WIFEXITED(child.waitStatus()));
   EXPECT_EQ(WEXITSTATUS(child.waitStatus()), 3);
+  EXPECT_FALSE(child.killed());
   EXPECT_EQ(child.Send("S", DeadlineIn(1.0)), AgentProcess::Result::kClosed);
 }
 
@@ -317,6 +337,7 @@ TEST_F(AgentProcessTest, ReapKillsAChildThatIgnoresEndOfInput) {
   EXPECT_FALSE(child.running());
   ASSERT_TRUE(WIFSIGNALED(child.waitStatus()));
   EXPECT_EQ(WTERMSIG(child.waitStatus()), SIGKILL);
+  EXPECT_TRUE(child.killed());
 }
 
 TEST_F(AgentProcessTest, DestructionKillsEverythingTheChildStarted) {
@@ -334,6 +355,54 @@ TEST_F(AgentProcessTest, DestructionKillsEverythingTheChildStarted) {
   }
   EXPECT_TRUE(Ends(pid));
   EXPECT_TRUE(Ends(grandchild));
+}
+
+TEST_F(AgentProcessTest, WhatAChildLeavesInItsGroupEndsWithIt) {
+  // Regression: a child that ended on time left its own children running.
+  Start({"leave"});
+  std::string body;
+  ASSERT_EQ(child.Receive(&body, DeadlineIn(5.0)), AgentProcess::Result::kOk);
+  const pid_t left = std::stoi(body);
+  child.CloseInput();
+  child.Reap(DeadlineIn(5.0));
+  ASSERT_TRUE(WIFEXITED(child.waitStatus()));
+  EXPECT_FALSE(child.killed());
+  EXPECT_TRUE(Ends(left));
+}
+
+TEST_F(AgentProcessTest, SubreaperEndsWhatAChildMovedOutOfItsGroup) {
+  // In a process of its own, which becomes the subreaper, so that this
+  // test process stays none.
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pid_t reaper = fork();
+  ASSERT_GE(reaper, 0);
+  if (reaper == 0) {
+    close(fds[0]);
+    if (!BecomeSubreaper()) _exit(2);
+    AgentProcess escaper;
+    std::string error;
+    options.args = {"escape"};
+    std::string body;
+    if (!escaper.Start(options, &error) ||
+        escaper.Receive(&body, DeadlineIn(5.0)) != AgentProcess::Result::kOk)
+      _exit(3);
+    const pid_t escaped = std::stoi(body);
+    if (write(fds[1], &escaped, sizeof escaped) != static_cast<ssize_t>(sizeof escaped)) _exit(4);
+    escaper.CloseInput();
+    escaper.Reap(DeadlineIn(5.0));
+    EndRemainingChildren(DeadlineIn(5.0));
+    _exit(waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD ? 0 : 5);
+  }
+  close(fds[1]);
+  pid_t escaped = -1;
+  ASSERT_EQ(read(fds[0], &escaped, sizeof escaped), static_cast<ssize_t>(sizeof escaped));
+  close(fds[0]);
+  int status = -1;
+  waitpid(reaper, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(Ends(escaped));
+  kill(escaped, SIGKILL);  // should the test have failed
 }
 
 TEST_F(AgentProcessTest, ChildDiesWithItsParent) {

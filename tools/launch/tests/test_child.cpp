@@ -4,6 +4,7 @@
 //               ("0 1 2 3 4"), and a line on standard error
 //   echo        sends every frame it receives on 3 back on 4, reading each
 //               whole first; at end of input prints "end of input"
+//   late MS     waits MS milliseconds, then echoes
 //   env NAME..  prints NAME=VALUE, or NAME unset, for each NAME
 //   cwd         prints its working directory
 //   args        prints its arguments, argv[0] first, one a line
@@ -12,10 +13,14 @@
 //   garbage     sends a frame header announcing 2 GiB, then hangs
 //   spawn       starts a process that waits for ever, sends its pid as a
 //               frame, then hangs
+//   leave       the same, but exits at end of input instead of hanging
+//   escape      the same, but the process it starts moves to a session of
+//               its own first
 //   burn MS     uses MS milliseconds of CPU time, then exits with 0
 //   chatter N   writes N bytes to standard output (lines of 64 counting
 //               up), sends the frame "said", then echoes like echo
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -46,7 +51,12 @@ int main(int argc, char** argv) {
     std::printf("%s\n", list.c_str());
     std::fflush(stdout);  // before the line on standard error, which may share the file
     std::fprintf(stderr, "standard error\n");
-  } else if (mode == "chatter" || mode == "echo") {
+  } else if (mode == "chatter" || mode == "echo" || mode == "late") {
+    if (mode == "late" && argc > 2) {
+      const long ms = std::atol(argv[2]);
+      const timespec pause{ms / 1000, (ms % 1000) * 1000000};
+      nanosleep(&pause, nullptr);
+    }
     if (mode == "chatter" && argc > 2) {
       const long bytes = std::atol(argv[2]);
       char line[65];
@@ -86,11 +96,17 @@ int main(int argc, char** argv) {
     const char header[4] = {0x7f, 0, 0, 0};
     if (!quorvin::WriteAll(4, header, sizeof header)) return 4;
     Hang();
-  } else if (mode == "spawn") {
+  } else if (mode == "spawn" || mode == "leave" || mode == "escape") {
     const pid_t pid = fork();
-    if (pid == 0) Hang();
+    if (pid == 0) {
+      if (mode == "escape") setsid();
+      Hang();
+    }
     if (pid < 0 || !quorvin::WriteAll(4, quorvin::EncodeFrame(std::to_string(pid)))) return 4;
-    Hang();
+    if (mode == "spawn") Hang();
+    char byte;
+    while (read(3, &byte, 1) > 0) {
+    }
   } else if (mode == "burn" && argc > 2) {
     const std::clock_t until = static_cast<std::clock_t>(std::atol(argv[2])) * (CLOCKS_PER_SEC / 1000);
     while (std::clock() < until) {

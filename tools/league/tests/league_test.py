@@ -4,19 +4,23 @@
 Plays 3 against 3 for 300 cycles over 4 seeds with GNU parallel and checks
 that the summary agrees with the per-match files, that a second run plays
 nothing, that a deleted result is played again alone and comes out the
-same, that failures are recorded without stopping the league, and that a
-league whose --hosts file names a second host really plays there over ssh
-(an sshd this test starts on 127.0.0.1 with throw-away keys).
+same, that failures are recorded without stopping the league, that a
+second league on the same folder is refused and that a killed league takes
+its matches with it, and that a league whose --hosts file names a second
+host really plays there over ssh (an sshd this test starts on 127.0.0.1
+with throw-away keys).
 
 usage: league_test.py --build BUILD_DIR [TEST...]   (exit 77: all skipped)
 """
 import argparse
+import fcntl
 import getpass
 import glob
 import json
 import os
 import shlex
 import shutil
+import signal
 import socket
 import subprocess
 import sys
@@ -190,6 +194,94 @@ class Failures(unittest.TestCase):
             self.assertEqual(glob.glob(os.path.join(out, "failed", "*.json")), [])
             self.assertEqual(len(match_files(out)), 4)
             self.assertIn("agents crashed in 4 matches (4 agents)", stdout)
+
+
+def running(pid, names=("strikel", "matchsim")):
+    """Whether `pid` is a running process (not a zombie) of one of `names`."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            stat = f.read()
+    except OSError:
+        return False
+    name, state = stat[stat.index("(") + 1:stat.rindex(")")], stat[stat.rindex(")") + 2]
+    return state != "Z" and name in names
+
+
+def locked(out):
+    """Whether somebody holds the results folder's lock."""
+    with open(os.path.join(out, ".lock"), "a") as f:
+        try:
+            fcntl.flock(f, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        except BlockingIOError:
+            return True
+        fcntl.flock(f, fcntl.LOCK_UN)
+        return False
+
+
+def wait_for(condition, seconds):
+    deadline = time.monotonic() + seconds
+    while not condition():
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.05)
+    return True
+
+
+class OneFolderOneLeague(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="league-test-")
+        self.addCleanup(shutil.rmtree, self.dir, ignore_errors=True)
+        self.out = os.path.join(self.dir, "out")
+        self.pids = os.path.join(self.dir, "pids")
+        strikel = os.path.join(BUILD, "strikel")
+        # A's agents note their ids and matchsim's, and start slowly enough
+        # that the league is still on when the test acts.
+        self.a = "sh -c %s agent" % shlex.quote(
+            'echo $$ $PPID >> %s; sleep 1; exec %s "$@"' % (shlex.quote(self.pids), shlex.quote(strikel)))
+
+    def start(self, *options):
+        args = [os.path.join(ROOT, "scripts", "league"), "--build", BUILD, "--a", self.a,
+                "--b", os.path.join(BUILD, "strikel"), "--players", "3", "--seeds", "2", "--jobs", "2",
+                "--out", self.out] + list(options)
+        # In a process group of its own, as a league started from a shell.
+        process = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                   start_new_session=True)
+        self.addCleanup(lambda: process.poll() is not None or os.killpg(process.pid, signal.SIGTERM))
+        return process
+
+    def recorded(self):
+        try:
+            with open(self.pids) as f:
+                return [int(word) for word in f.read().split()]
+        except OSError:
+            return []
+
+    def test_a_second_league_on_the_same_folder_is_refused(self):
+        # Regression: both played everything, the last to write winning.
+        first = self.start("--cycles", "100")
+        self.assertTrue(wait_for(lambda: os.path.exists(self.out) and locked(self.out), 30))
+        status, _, stderr = league(self.out, "--a", self.a, "--b", os.path.join(BUILD, "strikel"),
+                                   "--seeds", "2", "--cycles", "100")
+        self.assertEqual(status, 1, stderr)
+        self.assertIn("league: another league is playing into %s now; wait for it to end, or name another folder "
+                      "with --out" % self.out, stderr)
+        _, stderr = first.communicate(timeout=120)
+        self.assertEqual(first.returncode, 0, stderr)
+        self.assertEqual(len(match_files(self.out)), 4)
+        self.assertFalse(locked(self.out))
+
+    def test_matches_end_with_a_killed_league(self):
+        # Regression: GNU parallel's jobs, each in a process group of its
+        # own, played on after a SIGKILL of the league's group.
+        league_process = self.start("--cycles", "100000")  # far longer than the wait below
+        self.assertTrue(wait_for(lambda: len(self.recorded()) >= 6, 60), self.recorded())
+        os.killpg(league_process.pid, signal.SIGKILL)
+        league_process.communicate(timeout=10)
+        ids = self.recorded()
+        self.addCleanup(lambda: [os.kill(pid, signal.SIGKILL) for pid in ids if running(pid)])
+        self.assertTrue(wait_for(lambda: not any(running(pid) for pid in ids), 10),
+                        [pid for pid in ids if running(pid)])
+        self.assertFalse(locked(self.out))
 
 
 def free_port():

@@ -6,18 +6,42 @@
 //   FAKE_AGENT_<TEAM>_<UNUM>=MODE[@N]   for one agent, else
 //   FAKE_AGENT=MODE[@N]                 for all
 //
-// MODE is play (default), idle (never moves), die (exits with status 3),
-// hang (stops reading and answering), garbage (sends a frame header that
-// announces 2 GiB), babble (adds commands nobody knows, every turn), flood
-// (sends 1000 frames in one turn), stranger (initialises for the team
-// "Stranger"), renumber (initialises as number 11) or nocreate (initialises
-// without creating first); N is the
-// sensation at which it starts (default 10; stranger, renumber and
-// nocreate ignore it). Every message received is echoed on standard output, and the open
-// descriptors are listed there at start.
+// MODE is one of
+//
+//   play       the plain game (default)
+//   idle       never moves
+//   die        exits with status 3
+//   kill       dies of a SIGKILL it sends itself
+//   hang       stops reading and answering
+//   deaf       stops reading, but answers "D" every 2 ms all the same
+//   close3     closes descriptor 3 after its answer, and waits for ever
+//   close4     closes descriptor 4 instead of answering, and waits for ever
+//   garbage    sends a frame header that announces 2 GiB
+//   babble     adds commands nobody knows, every turn
+//   flood      sends 1000 frames in one turn
+//   verbose    says 100 texts of 1000 bytes in one turn, more than a pipe
+//              holds, and its "D" 0.3 s after them
+//   rocket     drives with a force of 3.4e38 towards the opponents' goal
+//   shout      writes 64 KiB to standard output every turn
+//   spawn      starts four processes that wait for ever: one in its own
+//              process group, one in a process group of its own, one in a
+//              session of its own, and a daemon (forked twice, the middle
+//              one gone); appends their ids to the file FAKE_AGENT_PIDS
+//              names, one a line; then plays
+//   spawnhang  the same, then hangs
+//   lag        answers its first message with "I" and one "D" too many
+//   stranger   initialises for the team "Stranger"
+//   renumber   initialises as number 11
+//   nocreate   initialises without creating first
+//
+// N is the sensation at which it starts (default 10; lag, stranger,
+// renumber and nocreate ignore it). Every message received is echoed on
+// standard output, and the open descriptors are listed there at start.
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -169,6 +193,60 @@ void ListDescriptors() {
   std::printf("%s\n", list.c_str());
 }
 
+[[noreturn]] void Hang() {
+  for (;;) pause();
+}
+
+// Starts the four processes of "spawn", each of which reports its own id
+// through a pipe; appends the ids to the file named by FAKE_AGENT_PIDS once
+// all four have.
+void Spawn() {
+  int ids[2];
+  if (pipe(ids) != 0) std::exit(5);
+  auto report = [&ids] {
+    const pid_t self = getpid();
+    if (write(ids[1], &self, sizeof self) != static_cast<ssize_t>(sizeof self)) _exit(5);
+  };
+  if (fork() == 0) {
+    report();
+    Hang();
+  }
+  if (fork() == 0) {
+    setpgid(0, 0);
+    report();
+    Hang();
+  }
+  if (fork() == 0) {
+    setsid();
+    report();
+    Hang();
+  }
+  const pid_t middle = fork();
+  if (middle == 0) {
+    setsid();
+    if (fork() == 0) {
+      // A daemon as the books make it: none of its parent's descriptors.
+      report();
+      closefrom(0);
+      Hang();
+    }
+    _exit(0);
+  }
+  waitpid(middle, nullptr, 0);
+  std::string lines;
+  for (int i = 0; i < 4; ++i) {
+    pid_t id = 0;
+    if (read(ids[0], &id, sizeof id) != static_cast<ssize_t>(sizeof id)) std::exit(5);
+    lines += std::to_string(id) + "\n";
+  }
+  const char* file = std::getenv("FAKE_AGENT_PIDS");
+  const int fd = file != nullptr ? open(file, O_WRONLY | O_CREAT | O_APPEND, 0644) : -1;
+  if (fd < 0 || write(fd, lines.data(), lines.size()) != static_cast<ssize_t>(lines.size())) std::exit(5);
+  close(fd);
+  close(ids[0]);
+  close(ids[1]);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -206,15 +284,39 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     if (msg.empty()) continue;
     if (msg[0] == 'D') {
-      Send("I");
+      if (mode == "lag") {
+        // Both replies in one write, so that they arrive together.
+        if (!quorvin::WriteAll(4, quorvin::EncodeFrame("I") + quorvin::EncodeFrame("D"))) return 4;
+      } else {
+        Send("I");
+      }
       continue;
     }
     if (msg[0] != 'S') continue;
     ++sensations;
     const bool now = sensations >= from;
     if (now && mode == "die") return 3;
-    if (now && mode == "hang") {
-      for (;;) pause();
+    if (now && mode == "kill") raise(SIGKILL);
+    if (now && mode == "hang") Hang();
+    if (now && mode == "close4") {
+      close(4);
+      Hang();
+    }
+    if (now && mode == "deaf") {
+      const timespec pause{0, 2 * 1000 * 1000};
+      for (;;) {
+        Send("D");
+        nanosleep(&pause, nullptr);
+      }
+    }
+    if (sensations == from && (mode == "spawn" || mode == "spawnhang")) {
+      Spawn();
+      if (mode == "spawnhang") Hang();
+    }
+    if (now && mode == "shout") {
+      const std::string noise(64 * 1024, static_cast<char>('a' + sensations % 26));
+      std::fwrite(noise.data(), 1, noise.size(), stdout);
+      std::fflush(stdout);
     }
     if (sensations == from && mode == "garbage") {
       const char header[4] = {0x7f, 0, 0, 0};
@@ -222,6 +324,12 @@ int main(int argc, char** argv) {
     }
     if (sensations == from && mode == "flood") {
       for (int i = 0; i < 1000; ++i) Send("A(say hi)");
+    }
+    if (sensations == from && mode == "verbose") {
+      const std::string say = "A(say " + std::string(1000, 'x') + ")";
+      for (int i = 0; i < 100; ++i) Send(say);
+      const timespec pause{0, 300 * 1000 * 1000};
+      nanosleep(&pause, nullptr);
     }
     if (now && mode == "babble") {
       Send("A(fly away)");
@@ -232,8 +340,16 @@ int main(int argc, char** argv) {
       Send("A(init (unum " + std::to_string(mode == "renumber" ? 11 : unum) + ") (teamname " +
            (mode == "stranger" ? "Stranger" : team) + "))");
     }
-    if (sensations > 6) player.Think(msg, mode == "idle");
+    if (now && mode == "rocket") {
+      Send("A(drive 3.4e38 0 0)");
+    } else if (sensations > 6) {
+      player.Think(msg, mode == "idle");
+    }
     Send("D");
+    if (now && mode == "close3") {
+      close(3);
+      Hang();
+    }
   }
   std::printf("fake agent %s %d: end of input\n", team.c_str(), unum);
   return 0;

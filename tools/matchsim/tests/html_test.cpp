@@ -61,12 +61,11 @@ class HtmlTest : public ::testing::Test {
     world.AddBody(Side::kLeft, 9, -3.0f, 1.5f);
     Referee referee(2);
     HtmlWriter page(PagePath());
-    ReplayWriter file(ReplayPath());
+    const MatchStart start{teams, {{1, 0}}};
+    ReplayWriter file(ReplayPath(), start);
     ASSERT_TRUE(page.ok());
     ASSERT_TRUE(file.ok());
-    const MatchStart start{teams, {{1, 0}}};
     page.recorder()->OnStart(start);
-    file.OnStart(start);
     for (int cycle = 0; cycle <= 2; ++cycle) {
       const MatchView view{world, referee, teams};
       page.recorder()->OnCycle(view);
@@ -117,12 +116,14 @@ TEST_F(HtmlTest, TextFromTheAgentsCannotEndTheDataBlockOrStartMarkup) {
   EXPECT_EQ(page.size(), ViewerPage().size() + data.size());
 }
 
-TEST_F(HtmlTest, PathsThatCannotBeWrittenAreKnownBeforeTheMatchAndAtTheEnd) {
-  EXPECT_FALSE(HtmlWriter("/nonexistent/folder/match.html").ok());
-  // A page that does not fit on the disk is a failure, not a page.
-  HtmlWriter full("/dev/full");
-  ASSERT_TRUE(full.ok());
-  EXPECT_FALSE(full.Finish(MatchResult()));
+TEST_F(HtmlTest, PathsThatCannotBeWrittenAreKnownBeforeTheMatch) {
+  const HtmlWriter missing("/nonexistent/folder/match.html");
+  EXPECT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error(), "cannot write /nonexistent/folder/match.html: No such file or directory");
+  // The viewer's first part is written at once, and does not fit.
+  const HtmlWriter full("/dev/full");
+  EXPECT_FALSE(full.ok());
+  EXPECT_EQ(full.error(), "cannot write /dev/full: No space left on device");
 }
 
 }  // namespace

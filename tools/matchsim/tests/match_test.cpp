@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -210,7 +211,8 @@ TEST_F(MatchTest, SameSeedAndAgentsPlayTheSameMatch) {
   std::string results[2];
   for (int i = 0; i < 2; ++i) {
     const std::string path = dir + "/replay" + std::to_string(i);
-    ReplayWriter replay(path);
+    const int players = static_cast<int>(TeamUnums(config.playersPerTeam).size());
+    ReplayWriter replay(path, MatchStart{config.teamNames, {{players, players}}});
     ASSERT_TRUE(replay.ok());
     const MatchResult result = Play(&replay);
     ASSERT_TRUE(replay.Finish(result));
@@ -257,40 +259,134 @@ TEST_F(MatchTest, SeedsVaryMatchesUnderTheDefaultNoiseAndNotWithout) {
 }
 
 TEST_F(MatchTest, MisbehavingAgentIsOutItsBodyStandsStillAndTheMatchGoesOn) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"die@40", "closed its link: it exited with status 3"},
-      {"hang@40", "gave no \"D\" within 0.5 s (--timeout)"},
-      {"garbage@40", "sent a frame longer than 65536 bytes"},
-      {"flood@40", "sent more than 256 frames in one turn"},
+  struct Case {
+    const char* mode;
+    const char* reason;
+    int cycle;  // of the turn it failed in; its 40th sensation goes out at cycle 39
+  };
+  const Case cases[] = {
+      {"die@40", "exited with status 3", 39},
+      // Somebody else's kill, as against matchsim's own (regression: that
+      // was reported as "killed by signal 9" too).
+      {"kill@40", "died of signal 9 (Killed)", 39},
+      {"close4@40", "closed descriptor 4 but kept running, so matchsim killed it", 39},
+      {"close3@40", "closed descriptor 3 but kept running, so matchsim killed it", 40},
+      {"hang@40", "gave no \"D\" within 0.5 s (--timeout)", 39},
+      {"garbage@40", "sent a frame longer than 65536 bytes", 39},
+      {"flood@40", "sent more than 256 commands in one turn", 39},
   };
   config.timeoutSeconds = 0.5;
   config.cycles = 100;
-  for (const auto& [mode, reason] : cases) {
-    setenv("FAKE_AGENT_Kordane_2", mode, 1);
+  for (const Case& c : cases) {
+    setenv("FAKE_AGENT_Kordane_2", c.mode, 1);
     BodyWatcher watcher(Side::kRight, 2);
     const MatchResult result = Play(&watcher);
-    EXPECT_EQ(result.cycles, 100) << mode;
-    ASSERT_EQ(result.crashes.size(), 1u) << mode << diagnostics;
+    EXPECT_EQ(result.cycles, 100) << c.mode;
+    ASSERT_EQ(result.crashes.size(), 1u) << c.mode << diagnostics;
     const Crash& crash = result.crashes[0];
     EXPECT_EQ(crash.team, "Kordane");
     EXPECT_EQ(crash.side, Side::kRight);
     EXPECT_EQ(crash.unum, 2);
-    EXPECT_EQ(crash.cycle, 39);  // the 40th sensation goes out at cycle 39
-    EXPECT_EQ(crash.reason, reason);
-    EXPECT_EQ(diagnostics,
-              "matchsim: Kordane 2 out at cycle 39: " + std::string(reason) + "; its body stands still\n");
-    // Halted in the turn of cycle 39, it stays where the next step left it
+    EXPECT_EQ(crash.cycle, c.cycle) << c.mode;
+    EXPECT_EQ(crash.reason, c.reason);
+    EXPECT_EQ(diagnostics, "matchsim: Kordane 2 out at cycle " + std::to_string(c.cycle) + ": " + c.reason +
+                               "; its body stands still\n");
+    // Halted in the turn of its crash, it stays where the next step left it
     // (until someone runs into it).
-    const BodyWatcher::Sample* first = watcher.At(40);
+    const BodyWatcher::Sample* first = watcher.At(c.cycle + 1);
     ASSERT_NE(first, nullptr);
-    for (int cycle = 40; cycle <= 42; ++cycle) {
+    for (int cycle = c.cycle + 1; cycle <= c.cycle + 3; ++cycle) {
       const BodyWatcher::Sample* sample = watcher.At(cycle);
       ASSERT_NE(sample, nullptr);
-      EXPECT_EQ(sample->pos, first->pos) << mode << " cycle " << cycle;
+      EXPECT_EQ(sample->pos, first->pos) << c.mode << " cycle " << cycle;
       EXPECT_EQ(sample->drive, tesk::Vector3f(0, 0, 0));
     }
-    EXPECT_TRUE(NoChildrenLeft()) << mode;
+    EXPECT_TRUE(NoChildrenLeft()) << c.mode;
   }
+}
+
+TEST_F(MatchTest, AgentThatStopsReadingCostsOnlyItsOwnPlace) {
+  // Regression: writing to it used up the turn's time, and the agents after
+  // it in the turn were out for not answering in time.
+  setenv("FAKE_AGENT_Vantrel_1", "deaf@10", 1);
+  config.timeoutSeconds = 0.5;
+  const MatchResult result = Play();
+  EXPECT_EQ(result.cycles, 300);
+  ASSERT_EQ(result.crashes.size(), 1u) << diagnostics;
+  EXPECT_EQ(result.crashes[0].unum, 1);
+  EXPECT_EQ(result.crashes[0].side, Side::kLeft);
+  EXPECT_EQ(result.crashes[0].reason, "does not read its input");
+  EXPECT_TRUE(NoChildrenLeft());
+}
+
+TEST_F(MatchTest, AgentComeToLateIsNotCutOffInTheMiddleOfItsAnswer) {
+  // While the first agent is waited for to the end, the second fills its
+  // pipe with a long answer and waits to be read; once read, it has its
+  // time again to finish.
+  setenv("FAKE_AGENT_Vantrel_1", "hang@10", 1);
+  setenv("FAKE_AGENT_Vantrel_2", "verbose@10", 1);
+  config.timeoutSeconds = 1.0;
+  config.cycles = 30;
+  const MatchResult result = Play();
+  ASSERT_EQ(result.crashes.size(), 1u) << diagnostics;
+  EXPECT_EQ(result.crashes[0].unum, 1);
+}
+
+TEST_F(MatchTest, FramesSentBeforeTheirSensationAreRemarkedOnOnce) {
+  // One "D" too many at start-up, and every answer after it is a cycle late.
+  setenv("FAKE_AGENT_Vantrel_2", "lag", 1);
+  Play();
+  EXPECT_EQ(
+      diagnostics,
+      "matchsim: Vantrel 2 at cycle 0: sent frames after its \"I\" and before this cycle's sensation: they "
+      "count toward its answer to it, so it may answer a cycle late\n");
+}
+
+TEST_F(MatchTest, DriveAtTheFloatLimitIsCutToTheMostAndMoves) {
+  // Regression: its length overflowed, and the body never moved.
+  setenv("FAKE_AGENT_Vantrel_1", "rocket@10", 1);
+  config.cycles = 20;
+  BodyWatcher watcher(Side::kLeft, 1);
+  Play(&watcher);
+  const BodyWatcher::Sample* first = watcher.At(10);
+  const BodyWatcher::Sample* last = watcher.At(20);
+  ASSERT_TRUE(first != nullptr && last != nullptr);
+  EXPECT_EQ(last->drive, tesk::Vector3f(100, 0, 0));
+  // Driven from the turn of cycle 9 on: 0.2 m to cycle 10, then 0.3 m a cycle.
+  EXPECT_NEAR(last->pos.x() - first->pos.x(), 3.0f, 0.01f);
+}
+
+TEST_F(MatchTest, LogKeepsItsLimitAndSaysSo) {
+  setenv("FAKE_AGENT_Vantrel_1", "shout@3", 1);
+  config.cycles = 30;
+  config.logLimitBytes = 100000;
+  config.logDir = TempDir();
+  Play();
+  const std::string log = ReadGzip(config.logDir + "/Vantrel_1.log.gz");
+  const std::string note =
+      "\n[matchsim: the log ends here: it has reached its limit of 0.1 MB (--log-limit), and the rest of the "
+      "agent's output is dropped]\n";
+  EXPECT_EQ(log.size(), 100000 + note.size());
+  EXPECT_EQ(log.substr(100000), note);
+  // Said once, at the cycle whose turn drained the byte too many.
+  const std::string remark =
+      ": its log has reached its limit (--log-limit); the rest of its output is dropped\n";
+  EXPECT_EQ(diagnostics.rfind("matchsim: Vantrel 1 at cycle ", 0), 0u) << diagnostics;
+  EXPECT_EQ(diagnostics.find('\n'), diagnostics.size() - 1) << diagnostics;
+  EXPECT_EQ(diagnostics.substr(diagnostics.size() - std::min(diagnostics.size(), remark.size())), remark);
+  std::system(("rm -rf '" + config.logDir + "'").c_str());
+}
+
+TEST_F(MatchTest, LogThatCannotBeWrittenIsReported) {
+  config.cycles = 30;
+  config.logDir = TempDir();
+  const std::string path = config.logDir + "/Vantrel_1.log.gz";
+  ASSERT_EQ(symlink("/dev/full", path.c_str()), 0);
+  Play();
+  EXPECT_EQ(diagnostics.rfind("matchsim: cannot write " + path + ": No space left on device; the ", 0), 0u)
+      << diagnostics;
+  EXPECT_NE(diagnostics.find(" Vantrel 1's log is lost\n"), std::string::npos) << diagnostics;
+  std::system(("rm -rf '" + config.logDir + "'").c_str());
 }
 
 TEST_F(MatchTest, AgentSendingWhatNobodyUnderstandsIsToldButPlaysOn) {
@@ -387,6 +483,7 @@ class ProgramTest : public ::testing::Test {
     const std::string err = dir + "/stderr";
     const pid_t pid = fork();
     if (pid == 0) {
+      signal(SIGHUP, SIG_DFL);  // as from a terminal, even under nohup
       if (chdir(dir.c_str()) != 0) _exit(126);
       const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -405,7 +502,8 @@ class ProgramTest : public ::testing::Test {
   }
   int Run(const std::vector<std::string>& args) { return Wait(Start(args)); }
   // Starts a long match and returns once it is under way: every agent has
-  // answered and the replay has grown past its first buffer.
+  // answered and the replay, still under its temporary name, has grown past
+  // its first buffer.
   pid_t StartLongMatch(bool logs = false) {
     std::vector<std::string> args = FakeMatch(1000000);
     for (const char* a : {"--replay", "replay.jsonl"}) args.push_back(a);
@@ -414,13 +512,23 @@ class ProgramTest : public ::testing::Test {
     } else {
       args.push_back("--quiet");
     }
-    unlink((dir + "/replay.jsonl").c_str());  // a previous match's would look under way
+    unlink((dir + "/replay.jsonl").c_str());
     const pid_t pid = Start(args);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (ReadFile(dir + "/replay.jsonl").size() < 16384 && std::chrono::steady_clock::now() < deadline) {
+    while (TemporaryReplaySize() < 16384 && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return pid;
+  }
+  // The size of the replay being written, 0 before it is.
+  std::uintmax_t TemporaryReplaySize() const {
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+      if (entry.path().filename().string().rfind(".replay.jsonl.tmp-", 0) == 0) {
+        std::error_code ignored;
+        return std::filesystem::file_size(entry.path(), ignored);
+      }
+    }
+    return 0;
   }
   std::vector<std::string> FakeMatch(int cycles) {
     return {"--players",    "2",        "--cycles",      std::to_string(cycles),
@@ -437,6 +545,15 @@ class ProgramTest : public ::testing::Test {
     std::string listing;
     for (const std::string& name : names) listing += name + " ";
     return listing;
+  }
+  // A device node like `device` (/dev/null, /dev/full) in the scratch
+  // folder, where this process may make one (as root); else `device`
+  // itself, which a matchsim that may not make one may not remove either.
+  std::string DeviceLike(const char* device, const char* name) const {
+    struct stat st;
+    const std::string path = dir + "/" + name;
+    if (stat(device, &st) == 0 && mknod(path.c_str(), S_IFCHR | 0666, st.st_rdev) == 0) return path;
+    return device;
   }
   std::string Out() const { return ReadFile(dir + "/stdout"); }
   std::string Err() const { return ReadFile(dir + "/stderr"); }
@@ -542,26 +659,67 @@ TEST_F(ProgramTest, SigtermEndsTheWaitForTheFirstAnswers) {
   EXPECT_TRUE(NoChildrenLeft());
 }
 
-TEST_F(ProgramTest, CtrlCAndSigtermEndTheMatchAndEveryAgent) {
+TEST_F(ProgramTest, CtrlCSigtermAndSighupEndTheMatchAndEveryAgent) {
   // Orphaned agents would come to this process, so none can hide.
   ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-  for (int signal : {SIGINT, SIGTERM}) {
+  // Regression: SIGHUP (a closed terminal) ended matchsim on the spot, the
+  // replay cut mid-line, the logs truncated.
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     const pid_t pid = StartLongMatch(true);
     kill(pid, signal);
     EXPECT_EQ(Wait(pid), 128 + signal);
     EXPECT_EQ(Out().rfind("interrupted: Vantrel ", 0), 0u) << Out();
     EXPECT_TRUE(NoChildrenLeft());
+    // The replay is whole, down to its result.
+    const std::string replay = ReadFile(dir + "/replay.jsonl");
+    const std::size_t last = replay.rfind('\n', replay.size() - 2);
+    ASSERT_NE(last, std::string::npos) << signal;
+    EXPECT_EQ(replay.compare(last + 1, 10, "{\"result\":"), 0) << replay.substr(last);
+    EXPECT_NE(replay.find("\"interrupted\":true", last), std::string::npos) << replay.substr(last);
     // Every log is a whole gzip file, down to what the agent said last.
     for (const char* name : {"Vantrel_1", "Vantrel_2", "Kordane_1", "Kordane_2"}) {
       const std::string path = dir + "/logs/" + name + ".log.gz";
       EXPECT_EQ(std::system(("zcat '" + path + "' > /dev/null").c_str()), 0) << name;
       const std::string log = ReadGzip(path);
       EXPECT_NE(log.find(std::string("fake agent ") + name[0]), std::string::npos) << name;
-      const std::string last = "end of input\n";
-      EXPECT_EQ(log.size() > last.size() ? log.substr(log.size() - last.size()) : log, last) << name;
+      const std::string end = "end of input\n";
+      EXPECT_EQ(log.size() > end.size() ? log.substr(log.size() - end.size()) : log, end) << name;
       unlink(path.c_str());
     }
   }
+}
+
+// True once no process `pid` runs: gone, a zombie, or another program that
+// has taken its number since.
+bool Gone(pid_t pid) {
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t paren = stat.rfind(')');
+  return stat.empty() || paren == std::string::npos || stat.compare(paren, 4, ") Z ") == 0 ||
+         stat.find("(matchsim_fake_") == std::string::npos;
+}
+
+TEST_F(ProgramTest, NothingAnAgentStartedOutlivesTheMatch) {
+  // Regression: a child of an agent that ended on time ran on, and so did
+  // what left the agent's group, after a crash too. (This process is no
+  // subreaper here unless another test made it one: then a leftover would
+  // be its child, and still be found running.)
+  const std::string pids = dir + "/pids";
+  setenv("FAKE_AGENT_PIDS", pids.c_str(), 1);
+  setenv("FAKE_AGENT_Vantrel_1", "spawn@3", 1);      // and plays on, to its end
+  setenv("FAKE_AGENT_Kordane_2", "spawnhang@3", 1);  // and is out for it
+  std::vector<std::string> args = FakeMatch(60);
+  args.insert(args.end(), {"--quiet", "--timeout", "0.5"});
+  EXPECT_EQ(Run(args), 0) << Err();
+  unsetenv("FAKE_AGENT_PIDS");
+  std::istringstream lines(ReadFile(pids));
+  std::vector<pid_t> spawned;
+  for (pid_t pid; lines >> pid;) spawned.push_back(pid);
+  ASSERT_EQ(spawned.size(), 8u) << ReadFile(pids);
+  for (pid_t pid : spawned) {
+    EXPECT_TRUE(Gone(pid)) << pid;
+    if (!Gone(pid)) kill(pid, SIGKILL);
+  }
+  EXPECT_NE(Err().find("Kordane 2 out at cycle 2: gave no \"D\""), std::string::npos) << Err();
 }
 
 TEST_F(ProgramTest, AgentsDieWithAKilledSimulator) {
@@ -639,13 +797,61 @@ TEST_F(ProgramTest, MatchThatCannotBeSetUpIsRefusedAndLeavesNothingBehind) {
 }
 
 TEST_F(ProgramTest, OutputsThatCannotBeWrittenStopItBeforeTheMatch) {
+  // Regression: a full device was found out after the whole match, with no
+  // reason given.
+  const std::string full = DeviceLike("/dev/full", "full");
   for (const char* option : {"--replay", "--html"}) {
-    std::vector<std::string> args = FakeMatch(100);
-    args.insert(args.end(), {"--quiet", option, "no/such/folder/out"});
-    EXPECT_EQ(Run(args), 1) << option;
-    EXPECT_EQ(Err(), "matchsim: cannot write no/such/folder/out: No such file or directory\n");
-    EXPECT_EQ(Out(), "");  // no match, no summary
+    for (const std::string& path : {std::string("no/such/folder/out"), full}) {
+      std::vector<std::string> args = FakeMatch(100);
+      args.insert(args.end(), {"--quiet", option, path});
+      EXPECT_EQ(Run(args), 1) << option;
+      const std::string reason = path == full ? "No space left on device" : "No such file or directory";
+      EXPECT_EQ(Err(), "matchsim: cannot write " + path + ": " + reason + "\n");
+      EXPECT_EQ(Out(), "");  // no match, no summary
+    }
   }
+}
+
+TEST_F(ProgramTest, MatchThatCannotStartLeavesEveryOutputAsItWas) {
+  // Regression: an existing replay was removed, a link removed and its file
+  // emptied, a device node removed (so /dev/null itself, run as root).
+  std::ofstream(dir + "/lost") << "#!/nonexistent/interpreter\n";
+  std::filesystem::permissions(dir + "/lost", std::filesystem::perms::owner_all);
+  std::ofstream(dir + "/old.jsonl") << "old replay\n";
+  std::ofstream(dir + "/target.html") << "old page\n";
+  ASSERT_EQ(symlink("target.html", (dir + "/link.html").c_str()), 0);
+  ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0644), 0);
+  const int reader = open((dir + "/fifo").c_str(), O_RDONLY | O_NONBLOCK);  // lets matchsim open it
+  ASSERT_GE(reader, 0);
+  const std::string null = DeviceLike("/dev/null", "null");
+  const std::string fixtures = Listing();
+  const std::vector<std::string> outputs[] = {
+      {"--replay", "old.jsonl", "--html", "link.html"}, {"--replay", "fifo"}, {"--html", null}};
+  for (const std::vector<std::string>& output : outputs) {
+    std::vector<std::string> args = {"--players", "2", "--quiet", "--left-agent", dir + "/lost"};
+    args.insert(args.end(), output.begin(), output.end());
+    EXPECT_EQ(Run(args), 1) << output[1];
+    EXPECT_EQ(Err(), "matchsim: cannot run " + dir + "/lost: No such file or directory\n");
+    EXPECT_EQ(ReadFile(dir + "/old.jsonl"), "old replay\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir + "/link.html"));
+    EXPECT_EQ(ReadFile(dir + "/link.html"), "old page\n");
+    EXPECT_TRUE(std::filesystem::is_fifo(dir + "/fifo"));
+    EXPECT_TRUE(std::filesystem::is_character_file(null));
+    EXPECT_EQ(Listing(), fixtures) << output[1];  // and no temporary file is left
+  }
+  close(reader);
+}
+
+TEST_F(ProgramTest, OutputsGoThroughLinksAndToDevicesWhichStay) {
+  std::ofstream(dir + "/target.jsonl") << "old replay\n";
+  ASSERT_EQ(symlink("target.jsonl", (dir + "/link.jsonl").c_str()), 0);
+  const std::string null = DeviceLike("/dev/null", "null");
+  std::vector<std::string> args = FakeMatch(30);
+  args.insert(args.end(), {"--quiet", "--replay", "link.jsonl", "--html", null});
+  ASSERT_EQ(Run(args), 0) << Err();
+  EXPECT_TRUE(std::filesystem::is_symlink(dir + "/link.jsonl"));
+  EXPECT_EQ(ReadFile(dir + "/target.jsonl").rfind("{\"replay\":\"matchsim\"", 0), 0u);
+  EXPECT_TRUE(std::filesystem::is_character_file(null));
 }
 
 }  // namespace

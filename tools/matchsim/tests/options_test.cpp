@@ -33,6 +33,7 @@ TEST(OptionsTest, DefaultsPlayAFullMatchOfElevenAgainstEleven) {
   EXPECT_FALSE(o.match.myPos);
   EXPECT_EQ(o.match.timeoutSeconds, 5.0);
   EXPECT_EQ(o.match.startTimeoutSeconds, 30.0);
+  EXPECT_EQ(o.match.logLimitBytes, 100000000u);
   EXPECT_FALSE(o.quiet || o.json || o.help);
 }
 
@@ -62,6 +63,8 @@ TEST(OptionsTest, EveryOptionIsRead) {
                      "0.25",
                      "--logs",
                      "here",
+                     "--log-limit",
+                     "7",
                      "--quiet",
                      "--json",
                      "--replay",
@@ -87,6 +90,7 @@ TEST(OptionsTest, EveryOptionIsRead) {
   EXPECT_TRUE(o.match.myPos);
   EXPECT_EQ(o.match.timeoutSeconds, 0.25);
   EXPECT_EQ(o.logDir, "here");
+  EXPECT_EQ(o.match.logLimitBytes, 7000000u);
   EXPECT_TRUE(o.quiet && o.json && o.help);
   EXPECT_EQ(o.replayPath, "r.jsonl");
   EXPECT_EQ(o.svgPath, "m.svg");
@@ -141,6 +145,8 @@ TEST(OptionsTest, BadCommandLinesAreRefusedWithTheReason) {
       {{"--left", ""}, "--left takes a name of 1 to 32 letters, digits, _ or -, not \"\""},
       {{"--right", "Vantrel"}, "the two teams need different names"},
       {{"--html"}, "--html needs a value"},
+      {{"--log-limit", "0"}, "--log-limit takes megabytes from 1 to 1000000, not \"0\""},
+      {{"--log-limit", "1.5"}, "--log-limit takes megabytes from 1 to 1000000, not \"1.5\""},
       {{"--svg", "m.svg", "--svg-window", "300"},
        "--svg-window takes FROM:TO, two cycles with FROM at most TO, not \"300\""},
       {{"--svg", "m.svg", "--svg-window", "420:300"},
@@ -161,11 +167,26 @@ TEST(OptionsTest, BadCommandLinesAreRefusedWithTheReason) {
 TEST(OptionsTest, UsageNamesEveryOption) {
   const std::string usage = UsageText();
   EXPECT_EQ(usage.rfind("usage: matchsim [options]\n", 0), 0u);
-  for (const char* option :
-       {"--players N", "--left NAME", "--right NAME", "--left-agent COMMAND", "--right-agent COMMAND",
-        "--cycles N", "--seed N", "--noise SIGMA", "--mypos", "--timeout SECONDS", "--start-timeout SECONDS",
-        "--logs DIR", "--quiet", "--json", "--replay FILE", "--svg FILE", "--svg-window FROM:TO",
-        "--html FILE", "-h, --help"}) {
+  for (const char* option : {"--players N",
+                             "--left NAME",
+                             "--right NAME",
+                             "--left-agent COMMAND",
+                             "--right-agent COMMAND",
+                             "--cycles N",
+                             "--seed N",
+                             "--noise SIGMA",
+                             "--mypos",
+                             "--timeout SECONDS",
+                             "--start-timeout SECONDS",
+                             "--logs DIR",
+                             "--log-limit MB",
+                             "--quiet",
+                             "--json",
+                             "--replay FILE",
+                             "--svg FILE",
+                             "--svg-window FROM:TO",
+                             "--html FILE",
+                             "-h, --help"}) {
     EXPECT_NE(usage.find(std::string("  ") + option), std::string::npos) << option;
   }
   // No line runs past 80 columns.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #include "constants.h"
 
@@ -47,6 +48,20 @@ TEST_F(WorldTest, DriveLongerThanTheMaximumIsCutAndUpwardPushIgnored) {
   world.SetDrive(p, Vector3f(0.0f, 300.0f, 500.0f));
   EXPECT_FLOAT_EQ(world.body(p).drive.y(), kMaxDriveForce);
   EXPECT_FLOAT_EQ(world.body(p).drive.z(), 0.0f);
+  // Regression: near the float limit the length overflowed and the drive
+  // came out as nothing.
+  const float big = 3.4e38f;
+  const std::pair<Vector3f, Vector3f> cut[] = {
+      {Vector3f(big, 0.0f, 0.0f), Vector3f(kMaxDriveForce, 0.0f, 0.0f)},
+      {Vector3f(-big, 1.0f, big), Vector3f(-kMaxDriveForce, 0.0f, 0.0f)},
+      {Vector3f(big, -big, 0.0f), Vector3f(70.710678f, -70.710678f, 0.0f)},
+  };
+  for (const auto& [given, applied] : cut) {
+    world.SetDrive(p, given);
+    EXPECT_NEAR(world.body(p).drive.x(), applied.x(), 1e-4f) << given.x() << " " << given.y();
+    EXPECT_NEAR(world.body(p).drive.y(), applied.y(), 1e-4f) << given.x() << " " << given.y();
+    EXPECT_EQ(world.body(p).drive.z(), 0.0f);
+  }
 }
 
 TEST_F(WorldTest, PlayerWithoutDriveSlowsDownAndStops) {

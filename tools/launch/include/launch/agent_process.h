@@ -6,7 +6,9 @@
 // error go where the parent chooses, and it inherits no other descriptor. It
 // leads a process group of its own, so that a Ctrl-C typed at the terminal
 // reaches only the parent, which then ends the child itself, and the kernel
-// kills it should the parent die first.
+// kills it should the parent die first. Whatever it leaves in its group is
+// killed once it has ended; what it moves out of the group (setsid, a
+// daemon) is for BecomeSubreaper and EndRemainingChildren below.
 //
 // The simulator starts every player through this, the end-to-end tests start
 // the built agent, and the benchmark's driver and recorder start the agents
@@ -36,6 +38,17 @@ using Deadline = Clock::time_point;
 Deadline DeadlineIn(double seconds);
 /// A deadline that never comes, for a parent that waits as long as it takes.
 constexpr Deadline kNoDeadline = Deadline::max();
+
+/// Makes this process the reaper of the orphans among its descendants
+/// (PR_SET_CHILD_SUBREAPER): a process that a child started and left
+/// behind, even in a session of its own, becomes this process's child
+/// instead of init's when its parent ends. False if the system refuses.
+bool BecomeSubreaper();
+/// Kills every child this process has, and what they start meanwhile, and
+/// reaps them, giving up at `deadline`. For a subreaper whose own children
+/// have all been reaped: what is left then is what it adopted. (Children it
+/// started and still waits for would be killed and reaped too.)
+void EndRemainingChildren(Deadline deadline);
 
 /// Finds the file that AgentProcess::Start runs for `program`: `program`
 /// itself when it holds a '/', else the first file of that name in the
@@ -144,11 +157,24 @@ class AgentProcess {
   bool Start(const Options& options, std::string* error);
 
   /// Sends `body` as one frame, waiting for room in the pipe until
-  /// `deadline`. After kTimeout or kInterrupted part of the frame may have
-  /// gone out: the link is then out of step.
+  /// `deadline` (one that has passed: not at all). After kTimeout or
+  /// kInterrupted the rest of the frame waits here: Flush sends it on, and
+  /// a later Send's frame goes out after it.
   Result Send(std::string_view body, Deadline deadline);
+  /// Goes on sending what an earlier Send left, until `deadline`; kOk at
+  /// once when nothing waits.
+  Result Flush(Deadline deadline);
+  /// Whether part of a frame still waits to be sent.
+  bool sending() const { return mSent < mOutgoing.size(); }
   /// Receives the next frame's body, waiting until `deadline`.
   Result Receive(std::string* body, Deadline deadline);
+  /// Whether bytes from the child, a frame or part of one, have been read
+  /// and wait for the next Receive.
+  bool HasBufferedInput() const { return mDecoder.Pending() > 0; }
+  /// The descriptor the child's frames arrive on (-1 once closed), for a
+  /// parent that polls many children at once to see who has sent
+  /// something; read it only through Receive.
+  int inputFd() const { return mReadFd; }
   /// With Output::Pipe(): hands whatever the child has written so far to
   /// the sink, without waiting. Send, Receive and Reap do this by
   /// themselves while they wait, so that a child never blocks on a full
@@ -166,6 +192,9 @@ class AgentProcess {
   /// Kills the child and whatever it started in its group, reaps it and
   /// drains its output.
   void Kill();
+  /// Whether the child ended by Kill (Reap's included), rather than by
+  /// itself or by somebody else's signal.
+  bool killed() const { return mKilled; }
 
   bool running() const { return mPid > 0; }
   /// The child's process id while it runs; -1 before and after.
@@ -193,9 +222,11 @@ class AgentProcess {
   int mOutputFd = -1;  // our end of the child's standard output, with Output::Pipe()
   OutputSink mOutputSink;
   int mWaitStatus = -1;
+  bool mKilled = false;
   rusage mUsage;
   quorvin::FrameDecoder mDecoder;
-  std::string mOutgoing;  // the frame being sent, kept for its capacity
+  std::string mOutgoing;  // frames being sent, kept for its capacity
+  size_t mSent = 0;       // of mOutgoing, gone out
 };
 
 }  // namespace launch
