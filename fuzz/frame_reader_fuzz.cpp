@@ -25,6 +25,12 @@
 //   - once the descriptor is drained, every whole frame that was written has
 //     been handed out: a message must never wait in the reader while the
 //     caller sleeps on an empty descriptor;
+//   - it answers 0 ("nothing yet") only between messages, with nothing left
+//     in the descriptor, at end of input, or after skipping 64 empty
+//     messages in one call: once part of a message has arrived it waits for
+//     the rest. So the target asks it only when the answer cannot be a wait
+//     for bytes not yet written (it is single-threaded): while the written
+//     part of the stream ends mid-frame, only for the whole messages before;
 //   - a frame announcing more than the longest message is refused (< 0, with
 //     the length it announced) as soon as its prefix has arrived, after the
 //     frames before it.
@@ -73,8 +79,8 @@ uint32_t Length(const uint8_t* p) {
 
 // What the stream holds for a reader that accepts bodies of up to `limit`
 // bytes: the messages in order (without the empty ones if `skipEmpty`),
-// each with the stream offset at which it is complete, and where a refused
-// frame's prefix ends (0 if none).
+// each with the stream offset at which it is complete, where each frame and
+// each empty one ends, and where a refused frame's prefix ends (0 if none).
 struct Model {
   struct Message {
     size_t begin;  // first body byte in the stream
@@ -82,8 +88,29 @@ struct Model {
     size_t complete;  // stream offset one past the body
   };
   std::vector<Message> messages;
+  std::vector<size_t> frameEnds;  // of every whole frame, ascending
+  std::vector<size_t> emptyEnds;  // of the empty ones
   size_t refusedAt = 0;
   uint32_t refusedLength = 0;
+
+  /// Whether a stream cut at `offset` ends between frames (or past a refused
+  /// prefix, where nothing more is read): a reader that has everything
+  /// before it never has a message begun.
+  bool AtBoundary(size_t offset) const {
+    return offset == 0 || std::binary_search(frameEnds.begin(), frameEnds.end(), offset) ||
+           (refusedAt != 0 && offset >= refusedAt);
+  }
+  /// The messages complete within the first `offset` bytes.
+  size_t Due(size_t offset) const {
+    size_t due = 0;
+    while (due < messages.size() && messages[due].complete <= offset) ++due;
+    return due;
+  }
+  /// The empty frames that end in (from, to].
+  size_t EmptiesIn(size_t from, size_t to) const {
+    return static_cast<size_t>(std::upper_bound(emptyEnds.begin(), emptyEnds.end(), to) -
+                               std::upper_bound(emptyEnds.begin(), emptyEnds.end(), from));
+  }
 };
 
 Model ModelOf(const uint8_t* stream, size_t size, size_t limit, bool skipEmpty) {
@@ -99,6 +126,8 @@ Model ModelOf(const uint8_t* stream, size_t size, size_t limit, bool skipEmpty) 
     if (size - pos - 4 < length) break;
     if (length > 0 || !skipEmpty) model.messages.push_back({pos + 4, length, pos + 4 + length});
     pos += 4 + length;
+    model.frameEnds.push_back(pos);
+    if (length == 0) model.emptyEnds.push_back(pos);
   }
   return model;
 }
@@ -207,7 +236,8 @@ class ReaderCheck {
     if (mWriteFd >= 0) close(mWriteFd);
   }
 
-  // Writes [mWritten, end) of the stream; false once the reader has refused.
+  // Writes [mWritten, end) of the stream; false once the reader has refused
+  // or the check has ended.
   bool Write(size_t end) {
     while (mWritten < end) {
       const ssize_t n = write(mWriteFd, mStream + mWritten, end - mWritten);
@@ -216,15 +246,30 @@ class ReaderCheck {
         continue;
       }
       Check(n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR), "write failed");
-      // The descriptor is full: the reader must make room.
+      // The descriptor is full: the reader must make room. It cannot while it
+      // would wait for the rest of a message that the full descriptor keeps
+      // out (a frame longer than the descriptor holds): the input ends there.
+      if (!mModel.AtBoundary(mWritten) && mHandedOut == mModel.Due(mWritten)) {
+        Finish();
+        return false;
+      }
       if (!Drain()) return false;
     }
     return true;
   }
 
   // Asks the reader until it has nothing more and the descriptor is empty;
-  // false once it has refused a frame.
+  // false once it has refused a frame. While the written part ends inside a
+  // frame, a call would wait for bytes this thread has not written yet: then
+  // it asks only for the whole messages written.
   bool Drain() {
+    if (!mClosed && !mModel.AtBoundary(mWritten)) {
+      const size_t due = mModel.Due(mWritten);
+      while (mHandedOut < due) {
+        if (Call() < 0) return false;
+      }
+      return true;
+    }
     for (;;) {
       const int got = Call();
       if (got < 0) return false;
@@ -239,12 +284,15 @@ class ReaderCheck {
     return true;
   }
 
+  // Ends the input where it is written to and checks that every whole
+  // message before was handed out.
   void Finish() {
-    if (mRefused) return;
+    if (mRefused || mClosed) return;
     close(mWriteFd);
     mWriteFd = -1;
+    mClosed = true;
     if (!Drain()) return;
-    Check(mHandedOut == mModel.messages.size(), "messages were lost at the end of input");
+    Check(mHandedOut == mModel.Due(mWritten), "messages were lost at the end of input");
     // Nothing more at end of input, however often asked.
     for (int i = 0; i < 3; ++i) Check(Call() == 0, "a message appeared after the end of input");
   }
@@ -283,8 +331,29 @@ class ReaderCheck {
       Check(std::memcmp(mBuffer, mStream + expected.begin, expected.length) == 0,
             "a message has the wrong bytes");
       ++mHandedOut;
+      mSkippedBase = 0;
+      mCapped = 0;
+    } else if (!mClosed) {
+      CheckNothingYet();
     }
     return got;
+  }
+
+  // A 0 before the end of input: between messages with the descriptor
+  // empty, or after 64 empty messages skipped in the call, which the empty
+  // frames written since the last message must account for; never while a
+  // message has begun and could be waited for.
+  void CheckNothingYet() {
+    const size_t last = mHandedOut > 0 ? mModel.messages[mHandedOut - 1].complete : 0;
+    const size_t empties = mModel.EmptiesIn(last, mWritten);
+    if (mModel.AtBoundary(mWritten) && Pending(mReadFd) == 0 && mHandedOut == mModel.Due(mWritten)) {
+      // Everything written is read: later skips are of empties written later.
+      mSkippedBase = empties;
+      mCapped = 0;
+      return;
+    }
+    ++mCapped;
+    Check(empties - mSkippedBase >= 64 * mCapped, "the reader answered 0 while a message had begun");
   }
 
   const uint8_t* mStream;
@@ -298,6 +367,11 @@ class ReaderCheck {
   size_t mWritten = 0;
   size_t mHandedOut = 0;
   bool mRefused = false;
+  bool mClosed = false;
+  // Since the last message handed out: the empty frames surely skipped
+  // already, and the 0 answers that had to come from skipping 64 more.
+  size_t mSkippedBase = 0;
+  size_t mCapped = 0;
 };
 
 size_t ChunkLength(uint8_t code) {

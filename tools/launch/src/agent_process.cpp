@@ -379,12 +379,16 @@ bool AgentProcess::Start(const Options& options, std::string* error) {
 }
 
 AgentProcess::Result AgentProcess::Send(std::string_view body, Deadline deadline) {
-  if (mWriteFd < 0) return Result::kClosed;
   mOutgoing.clear();
   quorvin::AppendFrame(body, &mOutgoing);
+  return SendBytes(mOutgoing, deadline);
+}
+
+AgentProcess::Result AgentProcess::SendBytes(std::string_view bytes, Deadline deadline) {
+  if (mWriteFd < 0) return Result::kClosed;
   size_t sent = 0;
-  while (sent < mOutgoing.size()) {
-    const ssize_t n = write(mWriteFd, mOutgoing.data() + sent, mOutgoing.size() - sent);
+  while (sent < bytes.size()) {
+    const ssize_t n = write(mWriteFd, bytes.data() + sent, bytes.size() - sent);
     if (n > 0) {
       sent += static_cast<size_t>(n);
       continue;

@@ -147,6 +147,9 @@ class AgentProcess {
   /// `deadline`. After kTimeout or kInterrupted part of the frame may have
   /// gone out: the link is then out of step.
   Result Send(std::string_view body, Deadline deadline);
+  /// Sends `bytes` as they are, as Send sends a frame: for a peer that cuts
+  /// frames into pieces or leaves one unfinished.
+  Result SendBytes(std::string_view bytes, Deadline deadline);
   /// Receives the next frame's body, waiting until `deadline`.
   Result Receive(std::string* body, Deadline deadline);
   /// With Output::Pipe(): hands whatever the child has written so far to
