@@ -47,6 +47,12 @@ TEST_F(PerceptionTest, GameStateValuesAreFoundInAnyOrderAndTheFirstCounts) {
   EXPECT_EQ(wm().GetMinimalKickDistance(), 0.54f);
 }
 
+// Summed in float, these radii would give 0.29999998.
+TEST_F(PerceptionTest, KickDistanceIsSummedInExtendedPrecision) {
+  Parse("S(GameState (AgentRadius 0.25) (BallRadius 0.01))");
+  EXPECT_EQ(wm().GetMinimalKickDistance(), 0.3f);
+}
+
 TEST_F(PerceptionTest, UnreadableGameStateValuesLeaveTheMembers) {
   Parse("S(GameState (FieldLength long) (FieldWidth) (unum -3) (GoalWidth nan) (playmode PlayOn))");
   EXPECT_EQ(wm().GetFieldLength(), 105.0f);
