@@ -40,8 +40,8 @@ int main(void) {
   unsigned char header[4];
   if (body == NULL) return 1;
   while (ReadFully((char*)header, sizeof header)) {
-    const uint32_t n = ((uint32_t)header[0] << 24) | ((uint32_t)header[1] << 16) | ((uint32_t)header[2] << 8) |
-                       (uint32_t)header[3];
+    const uint32_t n = ((uint32_t)header[0] << 24) | ((uint32_t)header[1] << 16) |
+                       ((uint32_t)header[2] << 8) | (uint32_t)header[3];
     if (n > kMaxBody || !ReadFully(body, n)) break;
     body[n] = '\0';
     fputs("Msg von Server an Spieler: ", stdout);

@@ -39,11 +39,18 @@ const char* CommandText::c_str() {
 }
 
 char* CommandText::WriteNumber(char* out, char* last, float value) {
-  // The numbers of commands (forces, angles, positions) lie between 10^-4
-  // and 10^6, where %g writes them in fixed form; there they are worked out
-  // with integers, exactly. Anything else (zero, tiny or huge numbers) goes
-  // to std::to_chars with the general format and precision 6, which the
-  // standard defines as %g itself. 0.0001f lies just below 10^-4.
+  // Written by hand for speed, to the bytes of %g: the commands the
+  // simulator gets stay as they were when a std::ostream wrote them. The
+  // numbers of commands (forces, angles, positions) lie between 10^-4 and
+  // 10^6, where %g writes them in fixed form; there they are worked out with
+  // integers, exactly. Anything else (zero, tiny or huge numbers), and any
+  // number when fewer than 12 characters are left, goes to std::to_chars
+  // with the general format and precision 6, which the standard defines as
+  // %g itself. 0.0001f lies just below 10^-4. Leaving every number to
+  // to_chars would cost 400 instructions a number more, 540 a message of a
+  // recorded match (1.1 %; callgrind, Agent::Handle). CommandTextTest
+  // compares both paths with snprintf's %g: edge cases, a million floats
+  // spread over all bit patterns, and every float from 99 to 101.
   const float magnitude = std::fabs(value);
   if (!(magnitude > 0.0001f && magnitude < 1e6f) || last - out < kLongestFixed) {
     const std::to_chars_result r =

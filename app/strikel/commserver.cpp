@@ -40,6 +40,9 @@ CommServer::~CommServer() {
 bool CommServer::GetInput() {
   Flush();
   kelvane::LogServer& log = *GetLog();
+  // The reader finishes a message it has begun before it answers, so the
+  // attempts are waits for a message to begin: the pieces of a slow one do
+  // not use them up. At the end of input every attempt answers 0 at once.
   for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
     const int n = mReader.readLengthPrefixed(&mBuffer, &mBufferSize);
     if (n < 0) {

@@ -1,6 +1,10 @@
 // The built agent playing the protocol: every frame byte for byte.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
+#include "quorvin/frame.h"
 #include "strikel_process.h"
 
 namespace {
@@ -8,15 +12,15 @@ namespace {
 using strikel_test::StrikelProcess;
 using Frames = std::vector<std::string>;
 
+StrikelProcess::Options AgentOptions() {
+  StrikelProcess::Options options;
+  options.args = {"--teamname", "Vantrel", "--unum", "6"};
+  return options;
+}
+
 class ProtocolTest : public ::testing::Test {
  protected:
   ProtocolTest() : agent_(AgentOptions()) {}
-
-  static StrikelProcess::Options AgentOptions() {
-    StrikelProcess::Options options;
-    options.args = {"--teamname", "Vantrel", "--unum", "6"};
-    return options;
-  }
 
   Frames Exchange(const std::string& message) {
     agent_.Send(message);
@@ -86,9 +90,37 @@ TEST_F(ProtocolTest, OtherSideSetPlaysSendAZeroDriveOnlyAfterAMove) {
   EXPECT_EQ(agent_.Finish(), 0);
 }
 
-TEST_F(ProtocolTest, LinkFailureInTheMiddleOfAGameEndsWithStatusZero) {
+// Input that ends inside a frame, in its prefix or in its body, ends the
+// agent as any end of input does, with nothing more handled.
+TEST(ProtocolEndTest, InputEndingInsideAFrameEndsTheAgentWithStatusZero) {
+  const std::string frame = quorvin::EncodeFrame("S(GameState (time 1))");
+  // Inside the prefix, just after it, inside the body.
+  for (const size_t cut : {size_t{2}, size_t{4}, size_t{9}}) {
+    SCOPED_TRACE(cut);
+    StrikelProcess agent(AgentOptions());
+    agent.Send("K");
+    ASSERT_EQ(agent.Reply(), Frames{"D"});
+    agent.SendBytes(frame.substr(0, cut));
+    EXPECT_EQ(agent.Finish(), 0);
+    EXPECT_EQ(agent.Remaining(), Frames{});
+    const std::string out = agent.Stdout();
+    EXPECT_EQ(out.substr(out.find("Msg von Server")), "Msg von Server an Spieler: K\n");
+  }
+}
+
+// A frame that comes a byte at a time, in more pieces than the link makes
+// attempts to read a message, is answered like any other.
+TEST_F(ProtocolTest, FrameArrivingByteByByteIsAnswered) {
   StartUp();
-  agent_.Send(std::string("\0\0", 2));  // half a length prefix, then the end
+  std::string message = "S(GameState (team right) (unum 6) (playmode BeforeKickOff))";
+  while (message.size() < 300) message += "(Vision (Ball (pol 8.5 3.25 -2.5)))";
+  const std::string frame = quorvin::EncodeFrame(message);
+  for (char byte : frame) {
+    agent_.SendBytes(std::string(1, byte));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(agent_.Reply(), (Frames{"A(beam  -8 0  0)\n", "D"}));
+  EXPECT_EQ(Exchange("K"), Frames{"D"});
   EXPECT_EQ(agent_.Finish(), 0);
 }
 

@@ -64,6 +64,8 @@ StrikelProcess::StrikelProcess(const Options& options) {
 
 void StrikelProcess::Send(const std::string& body) { mProcess.Send(body, In(10000)); }
 
+void StrikelProcess::SendBytes(const std::string& bytes) { mProcess.SendBytes(bytes, In(10000)); }
+
 std::vector<std::string> StrikelProcess::Reply(int timeoutMs) {
   std::vector<std::string> frames;
   std::string frame;

@@ -40,6 +40,8 @@ class StrikelProcess {
 
   /// Sends one length-prefixed message.
   void Send(const std::string& body);
+  /// Sends `bytes` as they are: part of a frame, or several.
+  void SendBytes(const std::string& bytes);
   /// Reads frames until one equals "D" or "I" (included), or until the agent
   /// has been silent for `timeoutMs` ("<no reply>" then ends the list).
   std::vector<std::string> Reply(int timeoutMs = 5000);

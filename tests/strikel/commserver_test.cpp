@@ -196,10 +196,21 @@ TEST_F(CommServerTest, ReaderFailureEndsTheLink) {
   close(directory);
 }
 
+// Also in the middle of a message: the reader waits for the rest of one it
+// has begun, but at the end of input none comes.
 TEST_F(CommServerTest, EndOfInputFallsOutAfterOneHundredAttempts) {
-  in_.CloseWrite();
-  EXPECT_FALSE(comm_->GetInput());
-  EXPECT_EQ(Log(), "CommServer::GetInput: fell out of for loop\n");
+  const std::string frame = quorvin::EncodeFrame("S(GameState (time 1))");
+  for (const size_t cut : {size_t{0}, size_t{2}, size_t{9}}) {
+    SCOPED_TRACE(cut);
+    Pipe in;
+    boost::shared_ptr<CommServer> comm(new CommServer(in.read, out_.write));
+    comm->Construct(root_.GetCore(), boost::shared_ptr<kelvane::Class>());
+    ASSERT_EQ(write(in.write, frame.data(), cut), static_cast<ssize_t>(cut));
+    in.CloseWrite();
+    EXPECT_FALSE(comm->GetInput());
+    EXPECT_EQ(Log(), "CommServer::GetInput: fell out of for loop\n");
+    log_.str("");
+  }
 }
 
 void IgnoreAlarm(int) {}

@@ -47,6 +47,12 @@ TEST_F(PerceptionTest, GameStateValuesAreFoundInAnyOrderAndTheFirstCounts) {
   EXPECT_EQ(wm().GetMinimalKickDistance(), 0.54f);
 }
 
+// Summed in float, these radii would give 0.29999998.
+TEST_F(PerceptionTest, KickDistanceIsSummedInExtendedPrecision) {
+  Parse("S(GameState (AgentRadius 0.25) (BallRadius 0.01))");
+  EXPECT_EQ(wm().GetMinimalKickDistance(), 0.3f);
+}
+
 TEST_F(PerceptionTest, UnreadableGameStateValuesLeaveTheMembers) {
   Parse("S(GameState (FieldLength long) (FieldWidth) (unum -3) (GoalWidth nan) (playmode PlayOn))");
   EXPECT_EQ(wm().GetFieldLength(), 105.0f);
@@ -354,12 +360,17 @@ TEST_F(PerceptionTest, RememberedPositionsFollowEveryChangeOfTheirInputs) {
     std::string before;
     std::string after;
     VO obj;
+    bool yAlone = false;  // the own position moves in y alone, x and z stay bit for bit
   };
   const Case cases[] = {
       {"side, without Vision", allFlags, "S(GameState (team right))", WorldModel::VO_BALL},
       {"field size, without Vision", twoFlags, "S(GameState (FieldLength 33.3))", WorldModel::VO_BALL},
       {"flags seen anew, the ball not", allFlags, "S" + VisionOfFlags(Vector3f(3, -2, 0.5f), TI_LEFT),
        WorldModel::VO_BALL},
+      // Regression: a check of the own position that looked at x alone
+      // passed every other case.
+      {"flags seen anew from 2 m aside", allFlags, "S" + VisionOfFlags(Vector3f(-10, 3, 0.5f), TI_LEFT),
+       WorldModel::VO_BALL, true},
       {"the ball seen anew from the same place", allFlags,
        "S" + VisionOfFlags(me, TI_LEFT, BallSeen(me, Vector3f(7, -1, 0), TI_LEFT)), WorldModel::VO_BALL},
       {"own number, whose zero percept replaces the mate's", allFlags,
@@ -371,8 +382,13 @@ TEST_F(PerceptionTest, RememberedPositionsFollowEveryChangeOfTheirInputs) {
     WorldModel& wm = scene.wm();
     wm.Parse(c.before);
     const Vector3f before = wm.GetObjectPosition(c.obj);
+    const Vector3f myBefore = wm.GetMyPosition();
     wm.Parse(c.after);
     const Vector3f after = wm.GetObjectPosition(c.obj);
+    if (c.yAlone) {
+      const Vector3f myAfter = wm.GetMyPosition();
+      ASSERT_TRUE(myAfter.x() == myBefore.x() && myAfter.z() == myBefore.z() && myAfter.y() != myBefore.y());
+    }
     EXPECT_FALSE(after == before);
     EXPECT_TRUE(after == wm.GetPosition(wm.GetVisionSense(c.obj)));
   }

@@ -100,6 +100,14 @@ void AppendNumber(std::string* out, double value, int decimals) {
   // sign, the point and the decimals.
   char text[1 + 309 + 1 + kMaxDecimals + 8];
   char* end = text;
+  // Written by hand for speed, to printf's bytes: the sensations, and so
+  // the matches a seed replays, stay as they were when printf wrote them.
+  // FormatNumberTest.MatchesPrintf* compare with snprintf over edge cases and
+  // 100,000 values, SensationTest.BytesOfAWholeMatchAreThoseOfThePrintfWriter
+  // a match's worth of sensations with printf's hash. Only up to 3 decimals
+  // of a finite |value| below 2^53 (every percept and size); more decimals,
+  // larger values, NaN and infinities fall back to to_chars' fixed form,
+  // which is printf's digits too.
   std::uint64_t scaled;
   if (ScaleAndRound(value, decimals, &scaled)) {
     // The common case, a few times per percept: the digits of `scaled` with

@@ -12,7 +12,7 @@ namespace {
 
 // Bounds the work of one call when a peer keeps sending empty messages as
 // fast as they are skipped; the caller waits and asks again.
-constexpr int kMaxReadsPerCall = 64;
+constexpr int kMaxEmptyPerCall = 64;
 
 bool IsTransient(int err) { return err == EINTR || err == EAGAIN || err == EWOULDBLOCK; }
 
@@ -38,24 +38,33 @@ ReadBuffFD::~ReadBuffFD() = default;
 int ReadBuffFD::readLengthPrefixed(char** buffer, unsigned int* size) {
   if (buffer == nullptr || size == nullptr || *buffer == nullptr) return -1;
 
-  for (int reads = 0;; ++reads) {
+  for (int skipped = 0;;) {
     // Hand out the first whole message already buffered, skipping empty ones.
     std::string_view body;
     FrameDecoder::Status status;
-    while ((status = mDecoder.Next(&body)) == FrameDecoder::Status::kFrame && body.empty()) {
-    }
+    while ((status = mDecoder.Next(&body)) == FrameDecoder::Status::kFrame && body.empty()) ++skipped;
     if (status == FrameDecoder::Status::kTooLong) return -1;
     if (status == FrameDecoder::Status::kFrame) {
       if (body.size() >= *size && !Enlarge(buffer, size)) return -1;
       std::memcpy(*buffer, body.data(), body.size());
       return static_cast<int>(body.size());
     }
-    if (reads == kMaxReadsPerCall) return 0;
+    if (skipped >= kMaxEmptyPerCall) return 0;
 
-    // Read only what is there now, so that a blocking descriptor never
-    // blocks and its flags stay as the owner set them.
+    // Between messages, read only what is there now (poll with no time-out):
+    // a blocking descriptor never blocks here, its flags stay as the owner
+    // set them, and the caller does the waiting (and counts its waits). Once
+    // a message has begun (a byte of it, prefix included, is buffered), wait
+    // here for the rest: poll sleeps until bytes come or the peer closes, so
+    // a peer that stalls inside a message costs no CPU, and a message that
+    // comes in many pieces costs the caller one wait, not one per piece. A
+    // message that arrives whole never gets to that wait: one poll and one
+    // read, as ever. The time-out is the whole waiting policy; a reader that
+    // made the descriptor non-blocking itself would read first and poll, with
+    // the same time-out, only when a read finds nothing (EAGAIN).
+    const bool begun = mDecoder.Pending() > 0;
     pollfd pfd{mFd, POLLIN, 0};
-    const int ready = ::poll(&pfd, 1, 0);
+    const int ready = ::poll(&pfd, 1, begun ? -1 : 0);
     if (ready < 0) return IsTransient(errno) ? 0 : -1;
     if (ready == 0) return 0;
     ssize_t got;

@@ -3,12 +3,16 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -36,6 +40,17 @@ std::vector<std::string> Bytes(const std::string& s) {
   std::vector<std::string> out;
   for (char c : s) out.emplace_back(1, c);
   return out;
+}
+
+// Whether `stream` ends inside a frame (its prefix included).
+bool EndsInsideAFrame(const std::string& stream) {
+  size_t at = 0;
+  while (stream.size() - at >= quorvin::kFrameHeaderSize) {
+    const size_t length = quorvin::DecodeFrameHeader(stream.data() + at);
+    if (stream.size() - at - quorvin::kFrameHeaderSize < length) return true;
+    at += quorvin::kFrameHeaderSize + length;
+  }
+  return at < stream.size();
 }
 
 // A connected pair of descriptors (blocking, as the agent gets them) with a
@@ -87,7 +102,9 @@ class ReaderFixture {
     }
     return n;
   }
-  // Reads until the reader has no whole message; fails on an error.
+  // Reads until the reader has no whole message; fails on an error. Only
+  // between messages: once part of one has arrived, the reader waits for the
+  // rest.
   std::vector<std::string> Drain() {
     std::vector<std::string> bodies;
     for (int n; (n = Read()) != 0;) {
@@ -189,9 +206,22 @@ TEST_P(Arrival, HandsOutEachWholeMessageOncePerCall) {
   const Channel channel = std::get<0>(GetParam());
   const ArrivalCase& c = std::get<1>(GetParam());
   ReaderFixture f(channel, c.size);
+  std::string written;
   for (size_t i = 0; i < c.writes.size(); ++i) {
     f.Write(c.writes[i]);
-    EXPECT_EQ(c.expected[i], f.Drain()) << "after write " << i;
+    written += c.writes[i];
+    // With a frame begun, one call more would wait for its rest.
+    std::vector<std::string> bodies;
+    if (EndsInsideAFrame(written)) {
+      for (size_t k = 0; k < c.expected[i].size(); ++k) {
+        const int n = f.Read();
+        ASSERT_GT(n, 0) << "after write " << i;
+        bodies.emplace_back(f.buffer(), n);
+      }
+    } else {
+      bodies = f.Drain();
+    }
+    EXPECT_EQ(c.expected[i], bodies) << "after write " << i;
   }
   EXPECT_EQ(f.replaced(), c.replaced);
   EXPECT_EQ(f.size(), c.replaced ? kMax + 1 : c.size);
@@ -273,6 +303,70 @@ TEST(Reader, NothingAvailableOnABlockingPipeAnswersZeroAndKeepsItsFlags) {
   const int flags = ::fcntl(f.readFd(), F_GETFL);
   EXPECT_EQ(0, f.Read());
   EXPECT_EQ(flags, ::fcntl(f.readFd(), F_GETFL));
+}
+
+// A message that has begun is finished within the call, however slowly
+// its bytes come: the caller's count of waits is one per message.
+TEST(Reader, BegunMessageIsWaitedForWithinOneCall) {
+  for (Channel channel : {Channel::kPipe, Channel::kSocketPair}) {
+    ReaderFixture f(channel);
+    const std::string frame = EncodeFrame("S(GameState (time 1.5))");
+    f.Write(frame.substr(0, 1));
+    std::thread writer([&] {
+      for (size_t i = 1; i < frame.size(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_TRUE(quorvin::WriteAll(f.writeFd(), frame.substr(i, 1)));
+      }
+    });
+    const int n = f.Read();
+    writer.join();
+    ASSERT_EQ(n, 23);
+    EXPECT_EQ(std::string(f.buffer(), n), "S(GameState (time 1.5))");
+  }
+}
+
+void IgnoreAlarm(int) {}
+
+// A signal ends the wait for the rest of a message as "nothing yet"; the
+// part that has arrived is kept.
+TEST(Reader, InterruptedWaitAnswersZeroAndKeepsThePart) {
+  ReaderFixture f(Channel::kPipe);
+  const std::string frame = EncodeFrame("hello");
+  f.Write(frame.substr(0, 6));
+  struct sigaction action {};
+  action.sa_handler = IgnoreAlarm;  // without SA_RESTART: poll returns EINTR
+  struct sigaction old {};
+  ASSERT_EQ(0, sigaction(SIGALRM, &action, &old));
+  itimerval timer{};
+  timer.it_value.tv_usec = 50000;
+  setitimer(ITIMER_REAL, &timer, nullptr);
+  EXPECT_EQ(0, f.Read());
+  sigaction(SIGALRM, &old, nullptr);
+  f.Write(frame.substr(6));
+  EXPECT_EQ(std::vector<std::string>{"hello"}, f.Drain());
+}
+
+// A peer that sends nothing but empty messages, each begun before the last
+// ends, must not hold the reader in one call for ever: after 64 skipped, it
+// answers "nothing yet" even with a message begun.
+TEST(Reader, SixtyFourEmptyMessagesEndACall) {
+  ReaderFixture f(Channel::kPipe);
+  std::string empties;
+  for (int i = 0; i < 70; ++i) empties += EncodeFrame("");
+  const std::string frame = EncodeFrame("x");
+  f.Write(empties + frame.substr(0, 2));
+  // The rest follows the first answer; if the reader waited for it
+  // instead, it comes after two seconds and the answer is wrong.
+  std::promise<void> answered;
+  std::thread writer([&, asked = answered.get_future()] {
+    asked.wait_for(std::chrono::seconds(2));
+    ASSERT_TRUE(quorvin::WriteAll(f.writeFd(), frame.substr(2)));
+  });
+  const int n = f.Read();
+  answered.set_value();
+  writer.join();
+  EXPECT_EQ(0, n);
+  EXPECT_EQ(1, f.ReadWhole());
 }
 
 TEST(Reader, EndOfInputAnswersZeroOnEveryCall) {

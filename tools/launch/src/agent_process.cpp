@@ -412,12 +412,22 @@ bool AgentProcess::Start(const Options& options, std::string* error) {
 
 AgentProcess::Result AgentProcess::Send(std::string_view body, Deadline deadline) {
   if (mWriteFd < 0) return Result::kClosed;
+  quorvin::AppendFrame(body, StartOutgoing());
+  return Flush(deadline);
+}
+
+AgentProcess::Result AgentProcess::SendBytes(std::string_view bytes, Deadline deadline) {
+  if (mWriteFd < 0) return Result::kClosed;
+  StartOutgoing()->append(bytes);
+  return Flush(deadline);
+}
+
+std::string* AgentProcess::StartOutgoing() {
   if (!sending()) {
     mOutgoing.clear();
     mSent = 0;
   }
-  quorvin::AppendFrame(body, &mOutgoing);
-  return Flush(deadline);
+  return &mOutgoing;
 }
 
 AgentProcess::Result AgentProcess::Flush(Deadline deadline) {

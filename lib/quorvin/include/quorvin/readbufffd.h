@@ -22,11 +22,17 @@ class ReadBuffFD {
   ReadBuffFD& operator=(const ReadBuffFD&) = delete;
 
   /// Hands out the next whole message body: copies it to the start of
-  /// *buffer and returns its length (> 0). Never blocks: it asks the
-  /// descriptor with poll before each read and reads only what is there,
-  /// returning 0 when no whole message is there yet, also at end of input.
-  /// Several messages that arrived together are handed out one per call;
-  /// empty messages are skipped; one call makes at most 64 reads.
+  /// *buffer and returns its length (> 0). Between messages it never
+  /// blocks: it asks the descriptor with poll before reading and reads only
+  /// what is there, returning 0 when nothing of a next message has arrived.
+  /// Once part of a message has arrived (a byte of its prefix is enough), it
+  /// waits for the rest, however many pieces it comes in and however long
+  /// they take, sleeping in poll meanwhile; so 0 means "no message begun",
+  /// except at end of input (also in the middle of a message: the cut-off
+  /// message stays unfinished and every call answers 0), after an
+  /// interrupted wait (EINTR), and after 64 empty messages skipped in one
+  /// call. Several messages that arrived together are handed out one per
+  /// call; empty messages are skipped.
   ///
   /// Returns < 0 when reading failed, and when a message announces a body
   /// longer than kMaxMessageLength: that is seen from the prefix alone,

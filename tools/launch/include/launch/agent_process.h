@@ -161,6 +161,9 @@ class AgentProcess {
   /// kInterrupted the rest of the frame waits here: Flush sends it on, and
   /// a later Send's frame goes out after it.
   Result Send(std::string_view body, Deadline deadline);
+  /// Sends `bytes` as they are, as Send sends a frame: for a peer that cuts
+  /// frames into pieces or leaves one unfinished.
+  Result SendBytes(std::string_view bytes, Deadline deadline);
   /// Goes on sending what an earlier Send left, until `deadline`; kOk at
   /// once when nothing waits.
   Result Flush(Deadline deadline);
@@ -215,6 +218,9 @@ class AgentProcess {
   /// ready, 0 at the deadline, -1 with errno on failure.
   int PollWithOutput(int fd, short events, Deadline deadline);
   void CloseDescriptors();
+  /// The buffer the next bytes to send are appended to: emptied first when
+  /// everything in it has gone out.
+  std::string* StartOutgoing();
 
   pid_t mPid = -1;
   int mWriteFd = -1;   // our end of the child's descriptor 3
