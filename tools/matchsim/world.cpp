@@ -14,16 +14,23 @@ float Dot(const Vector3f& a, const Vector3f& b) { return a.x() * b.x() + a.y() *
 float HorizontalLength(const Vector3f& v) { return tesk::gSqrt(v.x() * v.x() + v.y() * v.y()); }
 float Clamp(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
 
+// Whether a point moving in a straight line from r0 to r1 (relative to a
+// sphere's centre) stays `reach` or more from the centre along some axis all
+// the way: the bounding box of its way, by comparisons alone. Most pairs of
+// a step are told apart so, without the arithmetic of FirstContact.
+bool FarApart(const Vector3f& r0, const Vector3f& r1, float reach) {
+  for (int k = 0; k < 3; ++k) {
+    if (std::min(r0[k], r1[k]) >= reach || std::max(r0[k], r1[k]) <= -reach) return true;
+  }
+  return false;
+}
+
 // How far along its way a point moving in a straight line from r0 to r1
 // (relative to a sphere's centre) first comes within `reach` of the centre
 // while moving towards it, as a fraction from 0 to 1; -1 if it does not. A
 // point already within reach that moves further in meets it at once (0).
-// Ways whose bounding box stays `reach` or more from the centre along an axis
-// are turned away by comparisons alone, which spares most pairs the rest.
 float FirstContact(const Vector3f& r0, const Vector3f& r1, float reach) {
-  for (int k = 0; k < 3; ++k) {
-    if (std::min(r0[k], r1[k]) >= reach || std::max(r0[k], r1[k]) <= -reach) return -1.0f;
-  }
+  if (FarApart(r0, r1, reach)) return -1.0f;
   const Vector3f d = r1 - r0;
   const float b = Dot(r0, d);
   if (b >= 0.0f) return -1.0f;  // not moving in
@@ -182,6 +189,8 @@ void World::SeparateBodies() {
       Body& b = mBodies[j];
       const Vector3f before = mBodyBefore[j] - mBodyBefore[i];
       const Vector3f delta(b.pos.x() - a.pos.x(), b.pos.y() - a.pos.y(), 0.0f);
+      // Then they neither met nor overlap at the end of the step.
+      if (FarApart(before, delta, minDistance)) continue;
       const float met = FirstContact(before, delta, minDistance);
       Vector3f n;
       float depth;
