@@ -31,6 +31,16 @@ class Player(chaser.Player):
         self.running = 1.0
 
     def think(self, text):
+        """The commands that answer one sensation, each printed with the
+        cycle of the sensation."""
+        state = chaser.named(chaser.parse_lists(text[1:]), "GameState") or []
+        cycle = round(float((chaser.named(state, "time") or ["0"])[0]) * 10)
+        commands = self.decide(text)
+        for command in commands:
+            print("cmd %d %s" % (cycle, command))
+        return commands
+
+    def decide(self, text):
         self.sensations += 1
         if self.sensations == 1:  # create and init in one turn
             return ["A(create)", "A(init (unum %d) (teamname %s))" % (self.unum, self.team)]
@@ -65,31 +75,5 @@ class Player(chaser.Player):
         return [kick]
 
 
-def main(argv):
-    team, unum = "Model", 0
-    for i, arg in enumerate(argv[:-1]):
-        if arg == "--teamname":
-            team = argv[i + 1]
-        elif arg == "--unum":
-            unum = int(argv[i + 1])
-    link, player = chaser.Link(), Player(team, unum)
-    cycle = 0
-    while True:
-        text = link.receive()
-        if text is None:
-            break
-        if text.startswith("D"):
-            link.send("I")
-        elif text.startswith("S"):
-            state = chaser.named(chaser.parse_lists(text[1:]), "GameState") or []
-            cycle = round(float((chaser.named(state, "time") or ["0"])[0]) * 10)
-            for command in player.think(text):
-                print("cmd %d %s" % (cycle, command))
-                link.send(command)
-            link.send("D")
-    sys.stdout.flush()
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+    sys.exit(chaser.main(sys.argv, Player))
