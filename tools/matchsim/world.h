@@ -73,8 +73,9 @@ class World {
   /// Sends the ball away from the body: horizontally along the line from the
   /// body's centre through the ball's, raised by `angleDeg` (cut to 0 to
   /// kKickMaxAngle), at a speed proportional to `power` (cut to 0 to
-  /// kKickMaxPower). Does not check the reach; the caller does. Returns the
-  /// angle and power as applied, after the cuts.
+  /// kKickMaxPower). The ball's velocity is replaced, so a power of 0 stops
+  /// it. Does not check the reach; the caller does. Returns the angle and
+  /// power as applied, after the cuts.
   struct KickApplied {
     float angleDeg;
     float power;
