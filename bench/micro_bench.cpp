@@ -1,7 +1,7 @@
 // Micro-benchmarks of what the agent does with every message: parse the
 // text into predicates, update the world model, decide one play-on turn, and
 // write debug lines that nobody reads. The RapidJSON case parses the same
-// content as JSON, for scale.
+// content as JSON, for scale. And one step of matchsim's world.
 //
 //   build-bench/bench/strikel_micro_bench --benchmark_repetitions=5
 //       --benchmark_report_aggregates_only=true
@@ -11,6 +11,7 @@
 
 #include <boost/pointer_cast.hpp>
 #include <boost/shared_ptr.hpp>
+#include <cmath>
 #include <cstdlib>
 #include <ostream>
 #include <streambuf>
@@ -22,6 +23,7 @@
 #include "kelvane/kelvane.h"
 #include "moraq/moraq.h"
 #include "soccer.h"
+#include "world.h"
 #include "worldmodel.h"
 
 #ifdef STRIKEL_BENCH_RAPIDJSON
@@ -260,6 +262,36 @@ void BM_AgentTurn_PlayOnVaried(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_AgentTurn_PlayOnVaried);
+
+// One step of matchsim's world with 22 bodies running in circles across the
+// middle of the field and the ball kicked hard into them every 20 steps: the
+// contacts found along the step's paths, body against body and ball against
+// body, with everything else of a step.
+void BM_MatchsimWorldStep_22Bodies(benchmark::State& state) {
+  matchsim::World world;
+  std::vector<int> bodies;
+  for (matchsim::Side side : {matchsim::Side::kLeft, matchsim::Side::kRight}) {
+    for (int unum = 1; unum <= 11; ++unum) {
+      const float x = matchsim::SideSign(side) * -1.5f * static_cast<float>(unum);
+      bodies.push_back(world.AddBody(side, unum, x, 1.25f * static_cast<float>(unum - 6)));
+    }
+  }
+  int step = 0;
+  for (auto _ : state) {
+    if (step % 20 == 0) {
+      for (int i : bodies) {
+        const float turn = 0.05f * static_cast<float>(step + 7 * i);
+        world.SetDrive(i, tesk::Vector3f(100.0f * std::cos(turn), 100.0f * std::sin(turn), 0.0f));
+      }
+      world.PlaceBall(0.0f, 0.0f);
+      world.Kick(bodies[step / 20 % bodies.size()], 10.0f, 100.0f);
+    }
+    world.Step(false);
+    ++step;
+  }
+  benchmark::DoNotOptimize(world.ball().pos);
+}
+BENCHMARK(BM_MatchsimWorldStep_22Bodies);
 
 // A discarding stream, for the case where someone listens.
 class NullBuffer : public std::streambuf {

@@ -188,7 +188,7 @@ class Player:
         return "A(drive %.2f %.2f 0)" % (offset[0] / d * force, offset[1] / d * force)
 
 
-def main(argv):
+def main(argv, make_player=Player):
     team, unum = "Chaser", 0
     for i, arg in enumerate(argv[:-1]):
         if arg == "--teamname":
@@ -196,7 +196,7 @@ def main(argv):
         elif arg == "--unum":
             unum = int(argv[i + 1])
     print("chaser %s %d started" % (team, unum), flush=True)
-    link, player = Link(), Player(team, unum)
+    link, player = Link(), make_player(team, unum)
     while True:
         text = link.receive()
         if text is None:

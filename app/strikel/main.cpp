@@ -98,6 +98,11 @@ int Init(int argc, char** argv, kelvane::Kelvane& root) {
   // for, so that the two teams of a match can play different scripts. A file
   // it names that cannot be read is an error line; no other script is tried.
   const char* script = std::getenv("STRIKEL_SCRIPT");
+#ifdef STRIKEL_INSTALLED_SCRIPTS
+  // An installed agent finds the script installed with it, where nothing
+  // else is found.
+  core->GetScriptServer()->SetInstalledDirectory(STRIKEL_INSTALLED_SCRIPTS);
+#endif
   if (script != nullptr && script[0] != '\0') {
     core->GetScriptServer()->Run(script);
   } else {

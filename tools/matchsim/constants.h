@@ -102,6 +102,13 @@ constexpr int kBeforeKickOffCycles = 10;
 constexpr int kGoalPauseCycles = 30;
 /// A kick-off or kick-in that nobody takes within this time goes on as play-on.
 constexpr int kSetPlayTimeoutCycles = 60;
+/// A kick-in whose ball goes out again within this many cycles of its kick,
+/// nobody else having kicked it, so that the same team would have the next
+/// kick-in too, is a repeat (the ball bounced off a player who stands in the
+/// way). After kMaxKickInRepeats repeats in a row the next one goes to the
+/// other team instead, so that a set play cannot go on for ever.
+constexpr int kKickInRepeatCycles = 20;
+constexpr int kMaxKickInRepeats = 2;
 /// Corner of the goal area, where a ball that the attackers sent over the
 /// goal line is put back for the defenders: this far in from the goal line
 /// and from the goal posts.

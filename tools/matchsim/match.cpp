@@ -401,9 +401,19 @@ void Match::Apply(int agentIndex, const Command& command) {
       mWorld.SetDrive(agent.body, command.vec * s);
       break;
     }
-    case Command::Kind::kKick:
-      mKicks.push_back(KickRequest{agentIndex, command.angle, command.power});
+    case Command::Kind::kKick: {
+      // An agent's later kick in the same turn replaces its earlier one, as
+      // a later drive does.
+      const KickRequest kick{agentIndex, command.angle, command.power};
+      auto own = std::find_if(mKicks.begin(), mKicks.end(),
+                              [agentIndex](const KickRequest& k) { return k.agent == agentIndex; });
+      if (own != mKicks.end()) {
+        *own = kick;
+      } else {
+        mKicks.push_back(kick);
+      }
       break;
+    }
     case Command::Kind::kSay:
       break;
   }

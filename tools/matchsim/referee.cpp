@@ -68,7 +68,18 @@ bool Referee::KickAllowed(const Body& body) const {
 bool Referee::BallFixed() const { return mMode != PlayMode::kPlayOn; }
 
 void Referee::OnKick() {
-  if (mMode != PlayMode::kGameOver) SetMode(PlayMode::kPlayOn);
+  if (mMode == PlayMode::kGameOver) return;
+  // A kick in play ends a run of repeated kick-ins; a kick-in's own kick is
+  // remembered, to tell whether the next kick-in repeats it.
+  const bool kickIn = mMode == PlayMode::kKickInLeft || mMode == PlayMode::kKickInRight;
+  if (kickIn) {
+    mKickInSide = mMode == PlayMode::kKickInLeft ? Side::kLeft : Side::kRight;
+    mKickInCycle = mCycle;
+  } else {
+    mKickInCycle = -1;
+    mKickInRepeats = 0;
+  }
+  SetMode(PlayMode::kPlayOn);
 }
 
 void Referee::Update(World& world) {
@@ -82,7 +93,10 @@ void Referee::Update(World& world) {
     case PlayMode::kKickOffRight:
     case PlayMode::kKickInLeft:
     case PlayMode::kKickInRight:
-      if (mCyclesInMode >= kSetPlayTimeoutCycles) SetMode(PlayMode::kPlayOn);
+      if (mCyclesInMode >= kSetPlayTimeoutCycles) {
+        mKickInRepeats = 0;
+        SetMode(PlayMode::kPlayOn);
+      }
       break;
     case PlayMode::kPlayOn:
       JudgeBall(world);
@@ -132,6 +146,8 @@ void Referee::JudgeBall(World& world) {
         goal.scorerUnum = world.body(toucher).unum;
       }
       mGoals.push_back(goal);
+      mKickInCycle = -1;
+      mKickInRepeats = 0;
       world.StopBall();
       mKickOffSide = defender;
       SetMode(GoalFor(attacker));
@@ -143,11 +159,10 @@ void Referee::JudgeBall(World& world) {
     const float sy = y < 0.0f ? -1.0f : 1.0f;
     const Side last = toucher >= 0 ? world.body(toucher).side : attacker;
     if (last == defender) {
-      world.PlaceBall(sx * kFieldLength / 2.0f, sy * kFieldWidth / 2.0f);
-      SetMode(KickIn(attacker));
+      AwardKickIn(world, attacker, sx * kFieldLength / 2.0f, sy * kFieldWidth / 2.0f);
     } else {
-      world.PlaceBall(sx * (kFieldLength / 2.0f - kGoalAreaSize), sy * (kGoalWidth / 2.0f + kGoalAreaSize));
-      SetMode(KickIn(defender));
+      AwardKickIn(world, defender, sx * (kFieldLength / 2.0f - kGoalAreaSize),
+                  sy * (kGoalWidth / 2.0f + kGoalAreaSize));
     }
     return;
   }
@@ -161,9 +176,21 @@ void Referee::JudgeBall(World& world) {
     const float half = kFieldLength / 2.0f;
     const float x = std::min(std::max(from.x() + t * (to.x() - from.x()), -half), half);
     const Side taker = toucher >= 0 ? OtherSide(world.body(toucher).side) : DefendingSide(x);
-    world.PlaceBall(x, sy * kFieldWidth / 2.0f);
-    SetMode(KickIn(taker));
+    AwardKickIn(world, taker, x, sy * kFieldWidth / 2.0f);
   }
+}
+
+void Referee::AwardKickIn(World& world, Side side, float x, float y) {
+  const bool repeat =
+      mKickInCycle >= 0 && mKickInSide == side && mCycle - mKickInCycle <= kKickInRepeatCycles;
+  mKickInRepeats = repeat ? mKickInRepeats + 1 : 0;
+  if (mKickInRepeats > kMaxKickInRepeats) {
+    side = OtherSide(side);
+    mKickInRepeats = 0;
+  }
+  mKickInCycle = -1;
+  world.PlaceBall(x, y);
+  SetMode(KickIn(side));
 }
 
 }  // namespace matchsim

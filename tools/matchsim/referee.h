@@ -65,6 +65,9 @@ class Referee {
  private:
   void SetMode(PlayMode mode);
   void JudgeBall(World& world);
+  /// Lays the ball at (x, y) for a kick-in of `side`, or of the other side
+  /// if this would be one repeat too many.
+  void AwardKickIn(World& world, Side side, float x, float y);
   Side DefendingSide(float x) const { return x < 0.0f ? Side::kLeft : Side::kRight; }
 
   int mTotalCycles;
@@ -75,6 +78,12 @@ class Referee {
   Side mKickOffSide = Side::kLeft;
   int mScore[2] = {0, 0};
   std::vector<Goal> mGoals;
+  /// The last kick-in taken, while nobody has kicked the ball since: its
+  /// side and the cycle of its kick; mKickInCycle is -1 when there is none.
+  Side mKickInSide = Side::kLeft;
+  int mKickInCycle = -1;
+  /// Kick-ins in a row that went straight back to the same team.
+  int mKickInRepeats = 0;
 };
 
 }  // namespace matchsim

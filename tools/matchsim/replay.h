@@ -1,4 +1,6 @@
 // The match as JSON lines, for tools that want to redraw or study it.
+// docs/replay.md describes every line field by field, and
+// docs/replay.schema.json is the JSON Schema the tests hold replays to.
 //
 //   {"replay":"matchsim","field":[105,68],"goal":[7.32,2.44],"cycle_seconds":0.1,
 //    "agent_radius":0.22,"ball_radius":0.111,"teams":["Vantrel","Kordane"],"players":[11,11]}

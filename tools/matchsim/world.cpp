@@ -14,6 +14,36 @@ float Dot(const Vector3f& a, const Vector3f& b) { return a.x() * b.x() + a.y() *
 float HorizontalLength(const Vector3f& v) { return tesk::gSqrt(v.x() * v.x() + v.y() * v.y()); }
 float Clamp(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
 
+// Whether a point moving in a straight line from r0 to r1 (relative to a
+// sphere's centre) stays `reach` or more from the centre along some axis all
+// the way: the bounding box of its way, by comparisons alone. Most pairs of
+// a step are told apart so, without the arithmetic of FirstContact.
+bool FarApart(const Vector3f& r0, const Vector3f& r1, float reach) {
+  for (int k = 0; k < 3; ++k) {
+    if (std::min(r0[k], r1[k]) >= reach || std::max(r0[k], r1[k]) <= -reach) return true;
+  }
+  return false;
+}
+
+// How far along its way a point moving in a straight line from r0 to r1
+// (relative to a sphere's centre) first comes within `reach` of the centre
+// while moving towards it, as a fraction from 0 to 1; -1 if it does not. A
+// point already within reach that moves further in meets it at once (0).
+float FirstContact(const Vector3f& r0, const Vector3f& r1, float reach) {
+  if (FarApart(r0, r1, reach)) return -1.0f;
+  const Vector3f d = r1 - r0;
+  const float b = Dot(r0, d);
+  if (b >= 0.0f) return -1.0f;  // not moving in
+  const float c = Dot(r0, r0) - reach * reach;
+  if (c <= 0.0f) return 0.0f;
+  // The smaller root of |r0 + t d| = reach.
+  const float a = Dot(d, d);
+  const float disc = b * b - a * c;
+  if (disc < 0.0f) return -1.0f;
+  const float t = (-b - tesk::gSqrt(disc)) / a;
+  return t <= 1.0f ? t : -1.0f;
+}
+
 constexpr float kAreaHalfLength = kFieldLength / 2.0f + kBorderSize;
 constexpr float kAreaHalfWidth = kFieldWidth / 2.0f + kBorderSize;
 
@@ -89,11 +119,19 @@ World::KickApplied World::Kick(int index, float angleDeg, float power) {
 }
 
 void World::Step(bool ballFixed) {
-  for (Body& body : mBodies) MoveBody(body);
-  mBallBefore = mBall.pos;
-  if (!ballFixed) MoveBall();
+  mBodyBefore.resize(mBodies.size());
+  for (std::size_t i = 0; i < mBodies.size(); ++i) {
+    mBodyBefore[i] = mBodies[i].pos;
+    MoveBody(mBodies[i]);
+  }
   SeparateBodies();
-  for (int i = 0; i < static_cast<int>(mBodies.size()); ++i) CollideWithBall(i, ballFixed);
+  mBallBefore = mBall.pos;
+  if (ballFixed) {
+    for (int i = 0; i < static_cast<int>(mBodies.size()); ++i) StopAtFixedBall(i);
+  } else {
+    MoveBall();
+    BounceBall();
+  }
 }
 
 void World::MoveBody(Body& body) const {
@@ -148,17 +186,33 @@ void World::SeparateBodies() {
   // with which they ran into each other is shared out (a dead collision).
   // Players running into each other also step aside, each to its own right,
   // as far as it gives way: two players meeting head-on slide past each
-  // other instead of pushing for ever.
+  // other instead of pushing for ever. Two that met during the step are
+  // pushed apart along the line between them at the moment they met, so
+  // that two running at each other cannot pass through each other.
   const float minDistance = 2.0f * kAgentRadius;
   for (std::size_t i = 0; i < mBodies.size(); ++i) {
     for (std::size_t j = i + 1; j < mBodies.size(); ++j) {
       Body& a = mBodies[i];
       Body& b = mBodies[j];
-      Vector3f delta(b.pos.x() - a.pos.x(), b.pos.y() - a.pos.y(), 0.0f);
-      const float distance = HorizontalLength(delta);
-      if (distance >= minDistance) continue;
-      const Vector3f n = distance > 1e-6f ? delta * (1.0f / distance) : Vector3f(1.0f, 0.0f, 0.0f);
-      const float giveWay = 0.5f * (minDistance - distance);
+      const Vector3f before = mBodyBefore[j] - mBodyBefore[i];
+      const Vector3f delta(b.pos.x() - a.pos.x(), b.pos.y() - a.pos.y(), 0.0f);
+      // Then they neither met nor overlap at the end of the step.
+      if (FarApart(before, delta, minDistance)) continue;
+      const float met = FirstContact(before, delta, minDistance);
+      Vector3f n;
+      float depth;
+      if (met > 0.0f) {
+        const Vector3f at = before + (delta - before) * met;
+        n = at * (1.0f / HorizontalLength(at));
+        depth = minDistance - Dot(delta, n);
+      } else {
+        // Apart all the step, or overlapping from its start.
+        const float distance = HorizontalLength(delta);
+        if (distance >= minDistance) continue;
+        n = distance > 1e-6f ? delta * (1.0f / distance) : Vector3f(1.0f, 0.0f, 0.0f);
+        depth = minDistance - distance;
+      }
+      const float giveWay = 0.5f * depth;
       const float closing = Dot(b.vel - a.vel, n);
       // For a, facing b along n, its right is -left where left = (-n.y, n.x);
       // for b, facing a, it is +left.
@@ -174,39 +228,110 @@ void World::SeparateBodies() {
   }
 }
 
-void World::CollideWithBall(int index, bool ballFixed) {
+void World::BounceBall() {
+  // The ball's way through the step, from where it was to where its flight
+  // or roll took it, is checked against every body's way through the step.
+  // At the first contact the ball bounces and goes on from there with its
+  // new velocity for the rest of the step, against the bodies it has not met
+  // yet; each body is met at most once a step, so this ends.
+  const float reach = kAgentRadius + kBallRadius;
+  const int count = static_cast<int>(mBodies.size());
+  mTouched.assign(mBodies.size(), 0);
+  float done = 0.0f;  // the part of the step the ball has gone
+  Vector3f from = mBallBefore;
+  Vector3f to = mBall.pos;
+  for (;;) {
+    int first = -1;
+    float firstT = 0.0f;
+    for (int i = 0; i < count; ++i) {
+      if (mTouched[i] != 0) continue;
+      const Vector3f& start = mBodyBefore[i];
+      const Vector3f bodyFrom = start + (mBodies[i].pos - start) * done;
+      const float t = FirstContact(from - bodyFrom, to - mBodies[i].pos, reach);
+      if (t >= 0.0f && (first < 0 || t < firstT)) {
+        first = i;
+        firstT = t;
+      }
+    }
+    if (first < 0) break;
+    Body& body = mBodies[first];
+    const float at = done + (1.0f - done) * firstT;
+    const Vector3f bodyAt = mBodyBefore[first] + (body.pos - mBodyBefore[first]) * at;
+    const Vector3f ballWas = from + (to - from) * firstT;
+    const Vector3f delta = ballWas - bodyAt;
+    const float distance = delta.Length();
+    // Put where the two spheres just touch, moved across the ground and
+    // keeping its height (where it met the body on its way, it is there
+    // already; this matters for a ball that was inside the body).
+    const float dz = delta.z();
+    const float touching = tesk::gSqrt(std::max(reach * reach - dz * dz, 0.0f));
+    Vector3f flat(delta.x(), delta.y(), 0.0f);
+    const float flatLength = HorizontalLength(flat);
+    flat = flatLength > 1e-6f ? flat * (1.0f / flatLength) : Vector3f(SideSign(body.side), 0.0f, 0.0f);
+    const Vector3f ballAt(bodyAt.x() + flat.x() * touching, bodyAt.y() + flat.y() * touching, ballWas.z());
+    // It bounces off the body along the line between the centres; the 75 kg
+    // body hardly notices.
+    const Vector3f n = distance > 1e-6f ? delta * (1.0f / distance) : flat;
+    const float closing = Dot(mBall.vel - body.vel, n);
+    if (closing < 0.0f) {
+      const float impulse =
+          -(1.0f + kBallPlayerRestitution) * closing / (1.0f / kBallMass + 1.0f / kAgentMass);
+      mBall.vel += n * (impulse / kBallMass);
+      body.vel = body.vel - Vector3f(n.x(), n.y(), 0.0f) * (impulse / kAgentMass);
+    }
+    mTouched[first] = 1;
+    mLastToucher = first;
+    done = at;
+    from = ballAt;
+    to = ballAt + mBall.vel * (kCycleSeconds * (1.0f - at));
+  }
+  mBall.pos = to;
+  // A bounce off a body may point into the ground: the ground stops it there.
+  if (mBall.pos.z() < kBallRadius) mBall.pos.z() = kBallRadius;
+}
+
+void World::StopAtFixedBall(int index) {
+  // A ball laid down by the referee stands like a post: a player who runs
+  // into it stops there in the direction of the ball's centre and keeps only
+  // the rest of its motion, so it stops if it runs at it head-on and slides
+  // round it if it runs at it off-centre.
   Body& body = mBodies[index];
-  const float minDistance = kAgentRadius + kBallRadius;
+  const float reach = kAgentRadius + kBallRadius;
+  const Vector3f& start = mBodyBefore[index];
+  const float met = FirstContact(start - mBall.pos, body.pos - mBall.pos, reach);
+  if (met > 0.0f) {
+    const Vector3f way = body.pos - start;
+    const Vector3f at = start + way * met;
+    Vector3f out(at.x() - mBall.pos.x(), at.y() - mBall.pos.y(), 0.0f);
+    const float outLength = HorizontalLength(out);
+    if (outLength <= 1e-6f) {
+      // Right under a ball held up in the air: it stops dead.
+      body.pos = at;
+      body.vel = Vector3f(0.0f, 0.0f, 0.0f);
+      return;
+    }
+    out = out * (1.0f / outLength);
+    Vector3f rest = way * (1.0f - met);
+    const float inwards = Dot(rest, out);
+    if (inwards < 0.0f) rest = rest - out * inwards;
+    body.pos = at + rest;
+    const float closing = Dot(body.vel, out);
+    if (closing < 0.0f) body.vel = body.vel - out * closing;
+    return;
+  }
+  // Inside the ball from the start of the step (put there, or pushed): moved
+  // out across the ground to where the two just touch.
   const Vector3f delta = mBall.pos - body.pos;
   const float distance = delta.Length();
-  if (distance >= minDistance) return;
-  // Body and ball are moved apart across the ground, keeping their heights:
-  // to this horizontal distance the two spheres just touch.
+  if (distance >= reach) return;
   const float dz = delta.z();
-  const float touching = tesk::gSqrt(minDistance * minDistance - dz * dz);
+  const float touching = tesk::gSqrt(reach * reach - dz * dz);
   Vector3f flat(delta.x(), delta.y(), 0.0f);
   const float flatLength = HorizontalLength(flat);
   flat = flatLength > 1e-6f ? flat * (1.0f / flatLength) : Vector3f(SideSign(body.side), 0.0f, 0.0f);
-  if (ballFixed) {
-    // A ball laid down by the referee stands like a post: the player stops
-    // at it.
-    body.pos =
-        Vector3f(mBall.pos.x() - flat.x() * touching, mBall.pos.y() - flat.y() * touching, body.pos.z());
-    const float closing = Dot(body.vel, flat);
-    if (closing > 0.0f) body.vel = body.vel - flat * closing;
-    return;
-  }
-  // A free ball is pushed out and bounces off the body along the line
-  // between the centres; the 75 kg body hardly notices.
-  mBall.pos = Vector3f(body.pos.x() + flat.x() * touching, body.pos.y() + flat.y() * touching, mBall.pos.z());
-  const Vector3f n = distance > 1e-6f ? delta * (1.0f / distance) : flat;
-  const float closing = Dot(mBall.vel - body.vel, n);
-  if (closing < 0.0f) {
-    const float impulse = -(1.0f + kBallPlayerRestitution) * closing / (1.0f / kBallMass + 1.0f / kAgentMass);
-    mBall.vel += n * (impulse / kBallMass);
-    body.vel = body.vel - Vector3f(n.x(), n.y(), 0.0f) * (impulse / kAgentMass);
-  }
-  mLastToucher = index;
+  body.pos = Vector3f(mBall.pos.x() - flat.x() * touching, mBall.pos.y() - flat.y() * touching, body.pos.z());
+  const float closing = Dot(body.vel, flat);
+  if (closing > 0.0f) body.vel = body.vel - flat * closing;
 }
 
 }  // namespace matchsim

@@ -73,17 +73,20 @@ class World {
   /// Sends the ball away from the body: horizontally along the line from the
   /// body's centre through the ball's, raised by `angleDeg` (cut to 0 to
   /// kKickMaxAngle), at a speed proportional to `power` (cut to 0 to
-  /// kKickMaxPower). Does not check the reach; the caller does. Returns the
-  /// angle and power as applied, after the cuts.
+  /// kKickMaxPower). The ball's velocity is replaced, so a power of 0 stops
+  /// it. Does not check the reach; the caller does. Returns the angle and
+  /// power as applied, after the cuts.
   struct KickApplied {
     float angleDeg;
     float power;
   };
   KickApplied Kick(int body, float angleDeg, float power);
 
-  /// Advances one cycle: players accelerate and move, the ball flies or
-  /// rolls, then bodies and ball are pushed apart where they overlap. With
-  /// `ballFixed` (set plays) the ball does not move and players stop at it.
+  /// Advances one cycle: players accelerate and move and push each other
+  /// apart, the ball flies or rolls, then it bounces off the bodies it meets
+  /// on its way. Contacts are found along the paths of the step, so nothing
+  /// passes through anything, however fast. With `ballFixed` (set plays) the
+  /// ball does not move and players run into it as into a post.
   void Step(bool ballFixed);
 
   /// Index of the body that touched the ball last, by kick or collision;
@@ -94,9 +97,16 @@ class World {
   void MoveBody(Body& body) const;
   void MoveBall();
   void SeparateBodies();
-  void CollideWithBall(int index, bool ballFixed);
+  void BounceBall();
+  void StopAtFixedBall(int index);
 
   std::vector<Body> mBodies;
+  /// Where each body was at the start of the step being made: with its
+  /// position after the step, the straight path along which contacts are
+  /// found.
+  std::vector<tesk::Vector3f> mBodyBefore;
+  /// Bodies the ball has met in the step being made; each at most once.
+  std::vector<char> mTouched;
   Ball mBall;
   tesk::Vector3f mBallBefore{0.0f, 0.0f, 0.0f};
   int mLastToucher = -1;

@@ -398,7 +398,8 @@ std::string ProgramDirectory() {
 
 // The places RunInitScript looks, in order.
 std::vector<std::string> Candidates(const std::string& fileName, const std::string& relPath,
-                                    EInitScriptType type, const std::string& dotName) {
+                                    EInitScriptType type, const std::string& dotName,
+                                    const std::string& installedDir) {
   std::vector<std::string> places;
   if (type == IS_USERLOCAL) {
     const char* home = std::getenv("HOME");
@@ -407,6 +408,11 @@ std::vector<std::string> Candidates(const std::string& fileName, const std::stri
   places.push_back(Join(relPath, fileName));
   const std::string programDir = ProgramDirectory();
   if (!programDir.empty()) places.push_back(Join(Join(programDir, relPath), fileName));
+  if (!installedDir.empty() && installedDir[0] == '/') {
+    places.push_back(Join(installedDir, fileName));
+  } else if (!installedDir.empty() && !programDir.empty()) {
+    places.push_back(Join(Join(programDir, installedDir), fileName));
+  }
   return places;
 }
 
@@ -418,7 +424,7 @@ ScriptServer::~ScriptServer() = default;
 
 std::string ScriptServer::LocateInitScript(const std::string& fileName, const std::string& relPath,
                                            EInitScriptType type) const {
-  for (const std::string& place : Candidates(fileName, relPath, type, mDotName)) {
+  for (const std::string& place : Candidates(fileName, relPath, type, mDotName, mInstalledDir)) {
     if (IsRegularFile(place)) return place;
   }
   return std::string();
@@ -428,7 +434,7 @@ bool ScriptServer::RunInitScript(const std::string& fileName, const std::string&
                                  EInitScriptType type) {
   boost::shared_ptr<Core> core = mCore.lock();
   if (!core) return false;
-  const std::vector<std::string> places = Candidates(fileName, relPath, type, mDotName);
+  const std::vector<std::string> places = Candidates(fileName, relPath, type, mDotName, mInstalledDir);
   for (const std::string& place : places) {
     if (IsRegularFile(place)) {
       core->GetLogServer()->Debug() << "(ScriptServer) running init script " << place << "\n";

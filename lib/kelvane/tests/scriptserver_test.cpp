@@ -362,6 +362,34 @@ TEST_F(ScriptServerTest, InitScriptBesideTheProgramIsTheLastResort) {
   rmdir((ProgramDirectory() + "/" + rel).c_str());
 }
 
+TEST_F(ScriptServerTest, InstalledScriptIsFoundAfterEveryOtherPlace) {
+  ScriptServer& server = *mCore->GetScriptServer();
+  const std::string installed = mDir + "/share/test";
+  WriteFile(installed + "/init.rb", "");
+  const struct {
+    std::string dir;  // as given to SetInstalledDirectory
+    std::string found;
+  } cases[] = {
+      {installed, installed + "/init.rb"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    server.SetInstalledDirectory(c.dir);
+    EXPECT_EQ(server.LocateInitScript("init.rb", "app", IS_USERLOCAL), c.found) << c.dir;
+  }
+  // Relative to the program's folder: wherever the installation was moved.
+  const std::string rel = "kelvane_test_installed_" + std::to_string(getpid());
+  WriteFile(ProgramDirectory() + "/" + rel + "/init.rb", "");
+  server.SetInstalledDirectory(rel);
+  EXPECT_EQ(server.LocateInitScript("init.rb", "app", IS_USERLOCAL),
+            ProgramDirectory() + "/" + rel + "/init.rb");
+  // Any of the other places comes first.
+  WriteFile(mDir + "/work/app/init.rb", "");
+  EXPECT_EQ(server.LocateInitScript("init.rb", "app", IS_USERLOCAL), "app/init.rb");
+  std::remove((ProgramDirectory() + "/" + rel + "/init.rb").c_str());
+  rmdir((ProgramDirectory() + "/" + rel).c_str());
+}
+
 TEST_F(ScriptServerTest, MissingInitScriptNamesEveryPlaceTried) {
   EXPECT_FALSE(mCore->GetScriptServer()->RunInitScript("none.rb", "app/strikel", IS_USERLOCAL));
   EXPECT_EQ(Log(), "ERROR: (ScriptServer) cannot find init script 'none.rb'; tried '" + mDir +
@@ -369,9 +397,11 @@ TEST_F(ScriptServerTest, MissingInitScriptNamesEveryPlaceTried) {
                        "/app/strikel/none.rb' (working directory '" + mDir + "/work')\n");
 
   mLog.str("");
+  mCore->GetScriptServer()->SetInstalledDirectory("../share/test");
   EXPECT_FALSE(mCore->GetScriptServer()->RunInitScript("none.rb", "", IS_COMMON));
   EXPECT_EQ(Log(), "ERROR: (ScriptServer) cannot find init script 'none.rb'; tried 'none.rb', '" +
-                       ProgramDirectory() + "/none.rb' (working directory '" + mDir + "/work')\n");
+                       ProgramDirectory() + "/none.rb', '" + ProgramDirectory() +
+                       "/../share/test/none.rb' (working directory '" + mDir + "/work')\n");
 }
 
 TEST_F(ScriptServerTest, ADirectoryIsNotAnInitScript) {

@@ -262,8 +262,8 @@ TEST_F(SensationTest, BytesOfAWholeMatchAreThoseOfThePrintfWriter) {
     world.Step(false);
     referee.Update(world);
   }
-  EXPECT_EQ(bytes, 10735290u);
-  EXPECT_EQ(hash, 1562337016839484596ULL);
+  EXPECT_EQ(bytes, 10735102u);
+  EXPECT_EQ(hash, 12349519144021726293ULL);
 }
 
 TEST_F(SensationTest, MyposIsTheWorldPositionOnEitherSide) {

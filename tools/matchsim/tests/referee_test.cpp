@@ -220,6 +220,42 @@ TEST_F(RefereeTest, BallOverTheCrossbarIsNoGoal) {
   EXPECT_EQ(referee.score(Side::kLeft), 0);
 }
 
+TEST_F(RefereeTest, KickInThatKeepsComingStraightBackGoesToTheOtherTeamTheFourthTime) {
+  // Regression: a kick-in from the corner into a defender who stands in the
+  // way came straight back out, and the same kick-in was given again, for
+  // ever. The defender stands at the corner; each kick-in goes into it.
+  StartPlay();
+  KickFrom(Side::kRight, 50.0f, 20.0f, 1.0f, 0.0f, 60.0f);  // a defender sends it over its goal line
+  PlayUntilStopped();
+  ASSERT_EQ(referee.mode(), PlayMode::kKickInLeft);
+  ExpectBallAt(kFieldLength / 2.0f, kFieldWidth / 2.0f);
+  world.AddBody(Side::kRight, 2, 51.6f, 33.1f);
+  struct Case {
+    bool playedInBetween;  // somebody kicks the ball before it goes out again
+    PlayMode next;
+  };
+  const Case cases[] = {
+      {false, PlayMode::kKickInLeft},   // the first repeat
+      {false, PlayMode::kKickInLeft},   // the second
+      {false, PlayMode::kKickInRight},  // one too many: the other team's
+      {false, PlayMode::kKickInLeft},   // which kicks into its own player: no repeat
+      {false, PlayMode::kKickInLeft},   // the first repeat again
+      {true, PlayMode::kKickInLeft},    // a kick in play ends the run ...
+      {false, PlayMode::kKickInLeft},
+      {false, PlayMode::kKickInLeft},  // ... so this is only the second repeat
+      {false, PlayMode::kKickInRight},
+  };
+  for (const Case& c : cases) {
+    const Side taker = referee.mode() == PlayMode::kKickInLeft ? Side::kLeft : Side::kRight;
+    KickFrom(taker, kFieldLength / 2.0f, kFieldWidth / 2.0f, -1.0f, -1.0f, 60.0f);
+    referee.OnKick();
+    if (c.playedInBetween) referee.OnKick();
+    PlayUntilStopped();
+    EXPECT_EQ(referee.mode(), c.next) << PlayModeWord(referee.mode());
+    ExpectBallAt(kFieldLength / 2.0f, kFieldWidth / 2.0f);
+  }
+}
+
 TEST_F(RefereeTest, MatchEndsAfterItsCycles) {
   Referee shortMatch(30);
   for (int i = 0; i < 29; ++i) shortMatch.Update(world);

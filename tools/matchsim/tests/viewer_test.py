@@ -405,8 +405,9 @@ class ViewerTest(unittest.TestCase):
     def setUpClass(cls):
         cls.dir = tempfile.mkdtemp(prefix="viewer_test_")
         # A whole 11-a-side match of the real agent: its page is the one a
-        # user opens, so it must stay within the size bound too.
-        run_matchsim(cls.dir, "--players", "11", "--cycles", "3000", "--left-agent", ARGS.agent,
+        # user opens, so it must stay within the size bound too. Seed 22 has
+        # a goal each way, for the tests that go from goal to goal.
+        run_matchsim(cls.dir, "--players", "11", "--cycles", "3000", "--seed", "22", "--left-agent", ARGS.agent,
                      "--right-agent", ARGS.agent, "--html", "match.html", "--replay", "replay.jsonl")
         cls.page = os.path.join(cls.dir, "match.html")
         cls.header, cls.cycles, cls.result, cls.events = read_replay(os.path.join(cls.dir, "replay.jsonl"))

@@ -39,7 +39,8 @@ namespace kelvane {
 class Core;
 
 enum EInitScriptType {
-  /// relPath under the working directory, then relPath beside the program.
+  /// relPath under the working directory, then relPath beside the program,
+  /// then the installed directory (SetInstalledDirectory).
   IS_COMMON = 0,
   /// First the per-user directory ($HOME/<dot name>/), then as IS_COMMON.
   IS_USERLOCAL = 1,
@@ -53,6 +54,11 @@ class ScriptServer {
   /// The per-user directory name under $HOME, for example ".vornhal".
   void SetDotName(const std::string& dotName) { mDotName = dotName; }
   const std::string& GetDotName() const { return mDotName; }
+  /// Where an installed program keeps its init scripts, looked in last: a
+  /// path relative to the program's directory (such as "../share/strikel",
+  /// so that the installation may be moved) or an absolute one; empty, the
+  /// default: nowhere.
+  void SetInstalledDirectory(const std::string& dir) { mInstalledDir = dir; }
 
   /// Finds `fileName` in the places `type` names and runs the first found.
   /// False when none exists (an error line names every place tried) or the
@@ -69,6 +75,7 @@ class ScriptServer {
  private:
   boost::weak_ptr<Core> mCore;
   std::string mDotName;
+  std::string mInstalledDir;
 };
 
 }  // namespace kelvane
