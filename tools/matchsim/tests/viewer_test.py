@@ -628,6 +628,21 @@ class ViewerTest(unittest.TestCase):
         self.wait_address(paused)
         # Playing and scrubbing replace the address; they add no history.
         self.assertEqual(b.evaluate("history.length"), entries)
+        # An address set by someone else while the page's own write of it is
+        # still pending stays, and is then shown (regression: the pending
+        # write put back the cycle shown before, so a typed address was lost
+        # when its hashchange came late).
+        b.evaluate("document.body.dispatchEvent(new KeyboardEvent('keydown', {key: 'ArrowRight', bubbles: true}));"
+                   "document.body.dispatchEvent(new KeyboardEvent('keydown', {key: 'ArrowRight', bubbles: true}));"
+                   "history.replaceState(history.state, '', '#cycle=250')")
+        time.sleep(0.6)
+        self.assertEqual(b.evaluate("location.hash"), "#cycle=250")
+        b.evaluate("window.dispatchEvent(new HashChangeEvent('hashchange'))")
+        b.wait_state(lambda s: s["cycle"] == 250)
+        self.wait_address(250)
+        b.key("ArrowRight")
+        paused = b.wait_state(lambda s: s["cycle"] == 251)["cycle"]
+        self.wait_address(paused)
         # The copied address opens that moment, paused.
         address = b.evaluate("location.href")
         ViewerTest.visits += 1
