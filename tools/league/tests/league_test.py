@@ -187,8 +187,10 @@ class Failures(unittest.TestCase):
             self.assertIn("seed 2, A on the right: failed: no result within 1 s: matchsim was stopped", stdout)
             self.assertIn("4 of 4 matches have no result; run the same command again", stderr)
 
+            # The limit is no part of the configuration: a generous one keeps
+            # the healthy matches clear of it on a busy machine.
             os.unlink(flag)
-            status, stdout, stderr = league(out, *args)
+            status, stdout, stderr = league(out, *args[:-1], "60")
             self.assertEqual(status, 0, stderr)
             self.assertIn("league: 4 of 4 matches to play", stderr)
             self.assertEqual(glob.glob(os.path.join(out, "failed", "*.json")), [])
