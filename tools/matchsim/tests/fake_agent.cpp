@@ -14,7 +14,7 @@
 //   kill       dies of a SIGKILL it sends itself
 //   hang       stops reading and answering
 //   deaf       stops reading, but answers "D" every 2 ms all the same
-//   close3     closes descriptor 3 after its answer, and waits for ever
+//   close3     closes descriptor 3 as it answers, and waits for ever
 //   close4     closes descriptor 4 instead of answering, and waits for ever
 //   garbage    sends a frame header that announces 2 GiB
 //   babble     adds commands nobody knows, every turn
@@ -345,11 +345,11 @@ int main(int argc, char** argv) {
     } else if (sensations > 6) {
       player.Think(msg, mode == "idle");
     }
+    // Closed before the "D", so that the next sensation finds it closed
+    // whatever the scheduler does between the two.
+    if (now && mode == "close3") close(3);
     Send("D");
-    if (now && mode == "close3") {
-      close(3);
-      Hang();
-    }
+    if (now && mode == "close3") Hang();
   }
   std::printf("fake agent %s %d: end of input\n", team.c_str(), unum);
   return 0;
