@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "html.h"
 #include "launch/agent_process.h"
@@ -55,20 +56,29 @@ bool MakeDirectories(const std::string& path, std::string* error) {
   return false;
 }
 
-// A new folder matchsim-logs/YYYYMMDD-HHMMSS (with -2, -3, ... if taken).
-bool FreshLogDir(std::string* dir, std::string* error) {
-  if (!MakeDirectories("matchsim-logs", error)) return false;
+// Where the logs of a match go unless --logs says: with every other output
+// of the tools, under runs/ in the working folder.
+constexpr const char* kLogsRoot = "runs/matchsim-logs";
+
+// A new folder runs/matchsim-logs/YYYYMMDD-HHMMSS (with -2, -3, ... if
+// taken). *made lists the folders above it that it had to make, deepest
+// last.
+bool FreshLogDir(std::string* dir, std::vector<std::string>* made, std::string* error) {
+  for (const char* folder : {"runs", kLogsRoot}) {
+    if (access(folder, F_OK) != 0) made->push_back(folder);
+  }
+  if (!MakeDirectories(kLogsRoot, error)) return false;
   char stamp[32];
   const std::time_t now = std::time(nullptr);
   std::tm local;
   localtime_r(&now, &local);
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
   for (int n = 1; n < 1000; ++n) {
-    *dir = std::string("matchsim-logs/") + stamp + (n > 1 ? "-" + std::to_string(n) : "");
+    *dir = std::string(kLogsRoot) + "/" + stamp + (n > 1 ? "-" + std::to_string(n) : "");
     if (mkdir(dir->c_str(), 0755) == 0) return true;
     if (errno != EEXIST) break;
   }
-  *error = "cannot create a folder for the logs under matchsim-logs: " + std::string(std::strerror(errno));
+  *error = "cannot create a folder for the logs under " + std::string(kLogsRoot) + ": " + std::strerror(errno);
   return false;
 }
 
@@ -123,9 +133,10 @@ int main(int argc, char** argv) {
     if (!path->empty() && !OutputFile::Check(*path, &error)) return Fail(error, 1);
   }
   bool freshLogDir = false;
+  std::vector<std::string> madeFolders;
   if (!options.quiet) {
     freshLogDir = options.logDir.empty();
-    if (freshLogDir ? !FreshLogDir(&config.logDir, &error)
+    if (freshLogDir ? !FreshLogDir(&config.logDir, &madeFolders, &error)
                     : !MakeLogDir(config.logDir = options.logDir, &error)) {
       return Fail(error, 1);
     }
@@ -137,7 +148,8 @@ int main(int argc, char** argv) {
   auto refuse = [&](const std::string& message) {
     if (freshLogDir) {
       rmdir(config.logDir.c_str());
-      rmdir("matchsim-logs");  // if this match made it, and nothing else is in it
+      // Those this match made, if nothing else is in them.
+      for (auto folder = madeFolders.rbegin(); folder != madeFolders.rend(); ++folder) rmdir(folder->c_str());
     }
     return Fail(message, 1);
   };

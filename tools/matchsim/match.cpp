@@ -30,10 +30,10 @@ constexpr int kMaxComplaints = 10;
 constexpr double kExitGraceSeconds = 2.0;
 
 // A frame as it may be shown in a line of text: printable, and not too long.
-std::string Printable(const std::string& text) {
+std::string Printable(std::string_view text, std::size_t limit = 80) {
   std::string out;
   for (char c : text) {
-    if (out.size() >= 80) {
+    if (out.size() >= limit) {
       out += "...";
       break;
     }
@@ -68,6 +68,27 @@ std::string DescribeEnd(const AgentProcess& process, int fd) {
   return "ended";
 }
 
+// The last lines of what an agent wrote, for a line of text: "a / b / c".
+std::string LastLines(std::string_view output, int lines) {
+  std::vector<std::string_view> found;
+  std::size_t end = output.size();
+  while (end > 0 && static_cast<int>(found.size()) < lines) {
+    const std::size_t newline = output.rfind('\n', end - 1);
+    const std::size_t begin = newline == std::string_view::npos ? 0 : newline + 1;
+    std::string_view line = output.substr(begin, end - begin);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
+    if (!line.empty()) found.push_back(line);
+    if (newline == std::string_view::npos) break;
+    end = newline;
+  }
+  std::string text;
+  for (auto line = found.rbegin(); line != found.rend(); ++line) {
+    if (!text.empty()) text += " / ";
+    text += Printable(*line, 200);
+  }
+  return text;
+}
+
 }  // namespace
 
 // One agent process and what the simulator knows about it.
@@ -83,6 +104,8 @@ struct Match::Agent {
   int body = -1;  // its body in the world, once initialised
   bool sizesSent = false;
   bool crashed = false;
+  bool answered = false;   // it has answered its first message
+  std::string startOutput;  // the end of its output until then
   bool remarkedEarlyFrames = false;
   int complaints = 0;
   int kicksIndex = -1;            // its entry in MatchResult::kicksByPlayer
@@ -106,11 +129,7 @@ Match::~Match() { StopAgents(); }
 
 bool Match::Play(MatchResult* result, std::string* error) {
   if (!StartAgents(error)) {
-    // Nothing is left of a match that could not start.
-    StopAgents();
-    CloseLogs();
-    mAgents.clear();
-    for (const std::string& path : mCreatedLogs) unlink(path.c_str());
+    Abandon();
     return false;
   }
   std::array<int, 2> players{{0, 0}};
@@ -118,6 +137,10 @@ bool Match::Play(MatchResult* result, std::string* error) {
   const MatchStart start{mConfig.teamNames, players};
   for (MatchObserver* observer : mObservers) observer->OnStart(start);
   Greet();
+  if (!StopRequested() && !EveryTeamAnswered(error)) {
+    Abandon();
+    return false;
+  }
   Notify();
   for (;;) {
     if (StopRequested()) break;
@@ -183,6 +206,39 @@ bool Match::StartAgents(std::string* error) {
   return true;
 }
 
+bool Match::EveryTeamAnswered(std::string* error) const {
+  // A team none of whose agents could answer at all is a command that does
+  // not work (a missing script, a typo), not a match to be played.
+  for (Side side : {Side::kLeft, Side::kRight}) {
+    const bool any = std::any_of(mAgents.begin(), mAgents.end(),
+                                 [side](const auto& agent) { return agent->side == side && agent->answered; });
+    if (any) continue;
+    // The first of them says why, for those who see only this line (a
+    // league's failed match).
+    const auto first = std::find_if(mAgents.begin(), mAgents.end(),
+                                    [side](const auto& agent) { return agent->side == side; });
+    const auto crash = std::find_if(mResult.crashes.begin(), mResult.crashes.end(),
+                                    [side](const matchsim::Crash& c) { return c.side == side; });
+    *error = "every agent of " + mConfig.teamNames[SideIndex(side)] +
+             " failed before its first answer, so the match is not played";
+    if (first != mAgents.end() && crash != mResult.crashes.end()) {
+      *error += " (" + Name(**first) + ": " + crash->reason;
+      if (!(*first)->startOutput.empty()) *error += "; its last output: " + LastLines((*first)->startOutput, 1);
+      *error += ")";
+    }
+    return false;
+  }
+  return true;
+}
+
+void Match::Abandon() {
+  // Nothing is left of a match that could not start.
+  StopAgents();
+  CloseLogs();
+  mAgents.clear();
+  for (const std::string& path : mCreatedLogs) unlink(path.c_str());
+}
+
 void Match::StopAgents() {
   // End of input for all first, so that they wind down together.
   for (auto& agent : mAgents) agent->process.CloseInput();
@@ -200,6 +256,13 @@ void Match::CloseLogs() {
 }
 
 void Match::Log(Agent& agent, std::string_view bytes) {
+  // Until its first answer, the end of what an agent writes is kept, so that
+  // one that ends at start (a missing file, a syntax error) says why.
+  if (!agent.answered) {
+    constexpr std::size_t kKept = 2048;
+    agent.startOutput.append(bytes.substr(bytes.size() > kKept ? bytes.size() - kKept : 0));
+    if (agent.startOutput.size() > kKept) agent.startOutput.erase(0, agent.startOutput.size() - kKept);
+  }
   switch (agent.log->Write(bytes)) {
     case AgentLog::Event::kNone:
       break;
@@ -232,7 +295,10 @@ void Match::Greet() {
     // A stop ends the wait for everybody, not only for the agent waited on
     // when it came.
     if (StopRequested()) return;
-    if (!agent->crashed) CollectReplies(*agent, "I", &ignored);
+    if (!agent->crashed && CollectReplies(*agent, "I", &ignored)) {
+      agent->answered = true;
+      agent->startOutput = std::string();
+    }
     if (!ignored.empty()) Complain(*agent, "commands before its first sensation are ignored");
     ignored.clear();
   }
@@ -495,6 +561,10 @@ void Match::Crash(Agent& agent, const std::string& reason) {
   Report(event);
   mDiagnostics("matchsim: " + Name(agent) + " out at cycle " + std::to_string(mReferee.cycle()) + ": " +
                reason + "; its body stands still");
+  // Killed above, so its output is all in.
+  if (!agent.answered && !agent.startOutput.empty()) {
+    mDiagnostics("matchsim: " + Name(agent) + "'s last output: " + LastLines(agent.startOutput, 3));
+  }
 }
 
 void Match::Complain(Agent& agent, const std::string& what) {

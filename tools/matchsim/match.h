@@ -143,7 +143,8 @@ class Match {
   void AddObserver(MatchObserver* observer) { mObservers.push_back(observer); }
 
   /// Starts the agents, plays the match and ends the agents. False when the
-  /// agents could not be started (*error says why). Either way no agent is
+  /// agents could not be started, or none of a team's answered its first
+  /// message (*error says why; the match is not played). Either way no agent is
   /// left running, nor anything an agent left in its process group; what
   /// an agent started in a session of its own is for the program to end
   /// (launch::EndRemainingChildren).
@@ -161,6 +162,12 @@ class Match {
   void StopAgents();
   void CloseLogs();
   void Greet();
+  // False, with the reason, when a team has no agent that answered its
+  // first message.
+  bool EveryTeamAnswered(std::string* error) const;
+  // Ends the agents of a match that does not start and removes the logs it
+  // created.
+  void Abandon();
   void PlayTurn();
   void RemarkEarlyFrames();
   bool CollectReplies(Agent& agent, const char* reply, std::vector<Command>* commands);

@@ -58,7 +58,7 @@ std::string UsageText() {
          "                       time an agent has from its start to its answer to the\n"
          "                       first message (default 30)\n"
          "  --logs DIR           folder for the agents' logs, one gzip file per agent\n"
-         "                       (default: a fresh folder under matchsim-logs/)\n"
+         "                       (default: a fresh folder under runs/matchsim-logs/)\n"
          "  --log-limit MB       the most of an agent's output its log keeps, in megabytes\n"
          "                       (default 100); the rest is dropped, with a note\n"
          "  --quiet              no agent logs and no progress line\n"

@@ -10,7 +10,7 @@ namespace matchsim {
 
 struct Options {
   MatchConfig match;   // programs left empty unless given
-  std::string logDir;  // empty: a fresh folder under matchsim-logs/
+  std::string logDir;  // empty: a fresh folder under runs/matchsim-logs/
   bool quiet = false;
   bool json = false;
   std::string replayPath;

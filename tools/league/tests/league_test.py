@@ -151,7 +151,8 @@ class LocalLeague(unittest.TestCase):
         self.assertEqual(mtimes(self.out), before)
 
     def test_f_the_users_script_stays_out_unless_asked(self):
-        # A personal init script that does not even load: with it, agents crash.
+        # A personal init script that does not even load: with it no agent
+        # starts, and matchsim refuses the match.
         home = os.path.join(self.dir, "home")
         os.makedirs(os.path.join(home, ".vornhal"), exist_ok=True)
         with open(os.path.join(home, ".vornhal", "strikel.rb"), "w") as f:
@@ -162,9 +163,10 @@ class LocalLeague(unittest.TestCase):
         self.assertEqual(status, 0, stderr)
         self.assertIn("agents crashed in 0 matches", stdout)
         status, stdout, stderr = league(os.path.join(self.dir, "user-env"), "--seeds", "1", "--user-env", env=env)
-        self.assertEqual(status, 0, stderr)
+        self.assertEqual(status, 1, stderr)
         self.assertIn("the agents saw your HOME", stdout)
-        self.assertNotIn("agents crashed in 0 matches", stdout)
+        self.assertIn("failed before its first answer, so the match is not played (TeamA 1: exited with status 1",
+                      stdout)
 
 
 class Failures(unittest.TestCase):

@@ -459,6 +459,43 @@ TEST_F(MatchTest, AgentThatCannotBeStartedStopsTheMatchBeforeItBegins) {
   EXPECT_TRUE(NoChildrenLeft());
 }
 
+TEST_F(MatchTest, AgentThatEndsAtStartSaysWhyAndATeamOfThemIsNoMatch) {
+  const std::string logs = TempDir();
+  ASSERT_FALSE(logs.empty());
+  config.logDir = logs;
+  // Number 1 of the left team ends at once with a few lines of output; the
+  // rest is the fake agent. Started as sh -c SCRIPT agent --teamname T --unum K.
+  const std::string failing = "printf 'starting\\n\\nTraceback:\\r\\n  line 1\\nError: no such file\\n'; exit 2";
+  const std::string someFail = "[ \"$4\" = 1 ] && { " + failing + "; }; exec " + FAKE_AGENT + " \"$@\"";
+  config.commands[0] = {"/bin/sh", "-c", someFail, "agent"};
+  const MatchResult played = Play();
+  EXPECT_EQ(played.cycles, config.cycles);
+  ASSERT_EQ(played.crashes.size(), 1u) << diagnostics;
+  EXPECT_EQ(played.crashes[0].reason, "exited with status 2");
+  EXPECT_EQ(diagnostics,
+            "matchsim: Vantrel 1 out at cycle 0: exited with status 2; its body stands still\n"
+            "matchsim: Vantrel 1's last output: Traceback: /   line 1 / Error: no such file\n");
+
+  // With no agent of a team left there is no match, and nothing of it.
+  std::filesystem::remove_all(logs);
+  std::filesystem::create_directory(logs);
+  config.commands[1] = {"/bin/sh", "-c", failing, "agent"};
+  std::string out;
+  Match match(config, [&out](const std::string& line) { out += line + "\n"; });
+  MatchResult result;
+  std::string error;
+  EXPECT_FALSE(match.Play(&result, &error));
+  EXPECT_EQ(error,
+            "every agent of Kordane failed before its first answer, so the match is not played (Kordane 1: exited "
+            "with status 2; its last output: Error: no such file)");
+  EXPECT_NE(out.find("matchsim: Kordane 2's last output: Traceback: /   line 1 / Error: no such file\n"),
+            std::string::npos)
+      << out;
+  EXPECT_TRUE(std::filesystem::is_empty(logs));
+  EXPECT_TRUE(NoChildrenLeft());
+  std::filesystem::remove_all(logs);
+}
+
 // The matchsim program itself, run in a scratch folder.
 class ProgramTest : public ::testing::Test {
  protected:
@@ -641,7 +678,7 @@ TEST_F(ProgramTest, WritesOneLogPerAgentAndTheProgress) {
 TEST_F(ProgramTest, DefaultLogFolderIsFreshEachTime) {
   ASSERT_EQ(Run(FakeMatch(10)), 0) << Err();
   ASSERT_EQ(Run(FakeMatch(10)), 0) << Err();
-  const int folders = std::system(("test $(ls '" + dir + "/matchsim-logs' | wc -l) -eq 2").c_str());
+  const int folders = std::system(("test $(ls '" + dir + "/runs/matchsim-logs' | wc -l) -eq 2").c_str());
   EXPECT_EQ(folders, 0);
 }
 
@@ -769,6 +806,7 @@ TEST_F(ProgramTest, MatchThatCannotBeSetUpIsRefusedAndLeavesNothingBehind) {
   struct Case {
     std::vector<std::string> args;
     std::string error;
+    std::string alsoSaid = "";  // another line matchsim must have printed
   };
   const Case cases[] = {
       // Regression: a directory played as eleven crashed agents.
@@ -785,12 +823,19 @@ TEST_F(ProgramTest, MatchThatCannotBeSetUpIsRefusedAndLeavesNothingBehind) {
       // Found only when it is started: the files opened by then go again.
       {{"--left-agent", dir + "/lost", "--replay", "r.jsonl", "--html", "m.html"},
        "cannot run " + dir + "/lost: No such file or directory"},
+      // Regression: a missing script played a whole match of crashed agents
+      // and ended with status 0, its reason only in the agents' logs.
+      {{"--left-agent", "python3 no_such_agent.py", "--replay", "r.jsonl"},
+       "every agent of Vantrel failed before its first answer, so the match is not played (Vantrel 1: exited with "
+       "status 2; its last output: ",
+       "python3: can't open file '" + dir + "/no_such_agent.py'"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"--players", "2", "--cycles", "10"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     EXPECT_EQ(Run(args), 1) << c.error;
     EXPECT_NE(Err().find("matchsim: " + c.error), std::string::npos) << Err();
+    EXPECT_NE(Err().find(c.alsoSaid), std::string::npos) << Err();
     EXPECT_EQ(Out(), "");
     EXPECT_EQ(Listing(), fixtures) << c.error;
   }
