@@ -78,7 +78,8 @@ bool FreshLogDir(std::string* dir, std::vector<std::string>* made, std::string* 
     if (mkdir(dir->c_str(), 0755) == 0) return true;
     if (errno != EEXIST) break;
   }
-  *error = "cannot create a folder for the logs under " + std::string(kLogsRoot) + ": " + std::strerror(errno);
+  *error =
+      "cannot create a folder for the logs under " + std::string(kLogsRoot) + ": " + std::strerror(errno);
   return false;
 }
 

@@ -104,7 +104,7 @@ struct Match::Agent {
   int body = -1;  // its body in the world, once initialised
   bool sizesSent = false;
   bool crashed = false;
-  bool answered = false;   // it has answered its first message
+  bool answered = false;    // it has answered its first message
   std::string startOutput;  // the end of its output until then
   bool remarkedEarlyFrames = false;
   int complaints = 0;
@@ -210,8 +210,9 @@ bool Match::EveryTeamAnswered(std::string* error) const {
   // A team none of whose agents could answer at all is a command that does
   // not work (a missing script, a typo), not a match to be played.
   for (Side side : {Side::kLeft, Side::kRight}) {
-    const bool any = std::any_of(mAgents.begin(), mAgents.end(),
-                                 [side](const auto& agent) { return agent->side == side && agent->answered; });
+    const bool any = std::any_of(mAgents.begin(), mAgents.end(), [side](const auto& agent) {
+      return agent->side == side && agent->answered;
+    });
     if (any) continue;
     // The first of them says why, for those who see only this line (a
     // league's failed match).
@@ -223,7 +224,8 @@ bool Match::EveryTeamAnswered(std::string* error) const {
              " failed before its first answer, so the match is not played";
     if (first != mAgents.end() && crash != mResult.crashes.end()) {
       *error += " (" + Name(**first) + ": " + crash->reason;
-      if (!(*first)->startOutput.empty()) *error += "; its last output: " + LastLines((*first)->startOutput, 1);
+      if (!(*first)->startOutput.empty())
+        *error += "; its last output: " + LastLines((*first)->startOutput, 1);
       *error += ")";
     }
     return false;

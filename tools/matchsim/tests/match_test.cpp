@@ -465,7 +465,8 @@ TEST_F(MatchTest, AgentThatEndsAtStartSaysWhyAndATeamOfThemIsNoMatch) {
   config.logDir = logs;
   // Number 1 of the left team ends at once with a few lines of output; the
   // rest is the fake agent. Started as sh -c SCRIPT agent --teamname T --unum K.
-  const std::string failing = "printf 'starting\\n\\nTraceback:\\r\\n  line 1\\nError: no such file\\n'; exit 2";
+  const std::string failing =
+      "printf 'starting\\n\\nTraceback:\\r\\n  line 1\\nError: no such file\\n'; exit 2";
   const std::string someFail = "[ \"$4\" = 1 ] && { " + failing + "; }; exec " + FAKE_AGENT + " \"$@\"";
   config.commands[0] = {"/bin/sh", "-c", someFail, "agent"};
   const MatchResult played = Play();
@@ -485,9 +486,10 @@ TEST_F(MatchTest, AgentThatEndsAtStartSaysWhyAndATeamOfThemIsNoMatch) {
   MatchResult result;
   std::string error;
   EXPECT_FALSE(match.Play(&result, &error));
-  EXPECT_EQ(error,
-            "every agent of Kordane failed before its first answer, so the match is not played (Kordane 1: exited "
-            "with status 2; its last output: Error: no such file)");
+  EXPECT_EQ(
+      error,
+      "every agent of Kordane failed before its first answer, so the match is not played (Kordane 1: exited "
+      "with status 2; its last output: Error: no such file)");
   EXPECT_NE(out.find("matchsim: Kordane 2's last output: Traceback: /   line 1 / Error: no such file\n"),
             std::string::npos)
       << out;
@@ -826,7 +828,8 @@ TEST_F(ProgramTest, MatchThatCannotBeSetUpIsRefusedAndLeavesNothingBehind) {
       // Regression: a missing script played a whole match of crashed agents
       // and ended with status 0, its reason only in the agents' logs.
       {{"--left-agent", "python3 no_such_agent.py", "--replay", "r.jsonl"},
-       "every agent of Vantrel failed before its first answer, so the match is not played (Vantrel 1: exited with "
+       "every agent of Vantrel failed before its first answer, so the match is not played (Vantrel 1: exited "
+       "with "
        "status 2; its last output: ",
        "python3: can't open file '" + dir + "/no_such_agent.py'"},
   };
