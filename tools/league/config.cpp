@@ -1,12 +1,11 @@
 #include "config.h"
 
 #include <rapidjson/document.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
 
 #include <cmath>
 #include <map>
 
+#include "json.h"
 #include "launch/command_line.h"
 #include "options.h"
 
@@ -95,12 +94,12 @@ bool ParseConfig(const std::vector<std::string>& args, LeagueConfig* config, std
 
 std::string ConfigJson(const LeagueConfig& c) {
   rapidjson::StringBuffer buffer;
-  rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
+  matchsim::JsonWriter w(buffer);
   w.StartObject();
   w.Key("a");
-  w.String(c.a.c_str(), static_cast<rapidjson::SizeType>(c.a.size()));
+  matchsim::PutString(&w, c.a);
   w.Key("b");
-  w.String(c.b.c_str(), static_cast<rapidjson::SizeType>(c.b.size()));
+  matchsim::PutString(&w, c.b);
   w.Key("players");
   w.Int(c.players);
   w.Key("cycles");
@@ -110,11 +109,11 @@ std::string ConfigJson(const LeagueConfig& c) {
   w.Key("timeout");
   w.Double(c.timeout);
   w.Key("matchsim");
-  w.String(c.matchsim.c_str(), static_cast<rapidjson::SizeType>(c.matchsim.size()));
+  matchsim::PutString(&w, c.matchsim);
   w.Key("user_env");
   w.Bool(c.userEnv);
   w.EndObject();
-  return std::string(buffer.GetString(), buffer.GetSize());
+  return matchsim::JsonText(buffer);
 }
 
 bool ReadConfigJson(const std::string& text, LeagueConfig* config, std::string* error) {

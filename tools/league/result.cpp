@@ -1,11 +1,10 @@
 #include "result.h"
 
 #include <rapidjson/document.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
 
 #include <vector>
 
+#include "json.h"
 #include "launch/command_line.h"
 
 namespace league {
@@ -13,11 +12,8 @@ namespace {
 
 constexpr std::string_view kLineTag = "league-match\t";
 
-using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
-
-void PutString(Writer* w, const std::string& text) {
-  w->String(text.c_str(), static_cast<rapidjson::SizeType>(text.size()));
-}
+using Writer = matchsim::JsonWriter;
+using matchsim::PutString;
 
 // The fields every file of a job has.
 void PutJobFields(Writer* w, const JobOutput& output) {
@@ -128,7 +124,7 @@ bool MakeResultFile(const JobOutput& output, const LeagueConfig& config, std::st
   w.Key("result");
   result.Accept(w);
   w.EndObject();
-  *fileText = std::string(buffer.GetString(), buffer.GetSize()) + "\n";
+  *fileText = matchsim::JsonText(buffer) + "\n";
   return true;
 }
 
@@ -140,7 +136,7 @@ std::string MakeFailureFile(const JobOutput& output, const std::string& reason) 
   w.Key("reason");
   PutString(&w, reason);
   w.EndObject();
-  return std::string(buffer.GetString(), buffer.GetSize()) + "\n";
+  return matchsim::JsonText(buffer) + "\n";
 }
 
 bool ReadResultFile(const std::string& text, const LeagueConfig& config, const JobId& job,
