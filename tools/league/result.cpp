@@ -82,6 +82,32 @@ std::string JobName(const JobId& job) {
   return "seed" + std::to_string(job.seed) + "-a-" + SideWord(job.aLeft);
 }
 
+std::vector<std::string> MatchWords(const LeagueConfig& config, const JobId& job,
+                                    const std::string& logsDir) {
+  // Unless asked, the agents run without HOME and STRIKEL_SCRIPT, so that
+  // nobody's ~/.vornhal/strikel.rb and no script named in the environment
+  // plays in the league; a command that sets STRIKEL_SCRIPT itself (env
+  // STRIKEL_SCRIPT=... build/strikel) still does.
+  std::vector<std::string> words;
+  if (!config.userEnv) words = {"env", "-u", "HOME", "-u", "STRIKEL_SCRIPT"};
+  const std::string& left = job.aLeft ? config.a : config.b;
+  const std::string& right = job.aLeft ? config.b : config.a;
+  words.insert(words.end(), {config.matchsim, "--players", std::to_string(config.players), "--cycles",
+                             std::to_string(config.cycles), "--seed", std::to_string(job.seed), "--noise",
+                             ShortNumber(config.noise), "--timeout", ShortNumber(config.timeout), "--left",
+                             job.aLeft ? kTeamA : kTeamB, "--right", job.aLeft ? kTeamB : kTeamA,
+                             "--left-agent", left, "--right-agent", right});
+  if (logsDir.empty()) {
+    words.push_back("--quiet");
+  } else {
+    words.insert(words.end(), {"--logs", logsDir + "/" + JobName(job)});
+  }
+  words.push_back("--json");
+  return words;
+}
+
+int DefaultMatchLimit(const LeagueConfig& config) { return 60 + config.cycles / 10; }
+
 bool ParseJobLine(std::string_view line, JobOutput* output, std::string* error) {
   error->clear();
   if (line.substr(0, kLineTag.size()) != kLineTag) return false;
