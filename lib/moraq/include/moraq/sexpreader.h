@@ -23,9 +23,10 @@ namespace moraq {
 /// A blank of the grammar: space, tab, CR or LF.
 inline bool IsSexpBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-/// Replaces what `store` holds with a copy of `text` and every element of
-/// it: top-level atoms (such as a message's kind letter) and lists alike. A
-/// ')' that closes no list is skipped. Lists still open at the end of the
+/// Replaces what `store` holds with a copy of `text` and its elements:
+/// top-level atoms (such as a message's kind letter) and lists alike; an
+/// atom that runs to the very end of the text, outside every closed list,
+/// may be left out. A ')' that closes no list is skipped. Lists still open at the end of the
 /// text get the span of an empty list, and the elements after them stay in
 /// the store as they were read.
 ///
