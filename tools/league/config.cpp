@@ -1,12 +1,11 @@
 #include "config.h"
 
 #include <rapidjson/document.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
 
 #include <cmath>
 #include <map>
 
+#include "json.h"
 #include "launch/command_line.h"
 #include "options.h"
 
@@ -14,6 +13,19 @@ namespace league {
 namespace {
 
 using launch::ReadNumber;
+
+bool Refuse(const std::string& why, std::string* error) {
+  *error = why;
+  return false;
+}
+
+bool IsConfigOption(const std::string& option) {
+  for (const char* name :
+       {"--a", "--b", "--players", "--cycles", "--noise", "--timeout", "--matchsim", "--user-env"}) {
+    if (option == name) return true;
+  }
+  return false;
+}
 
 bool CheckCommand(const char* option, const std::string& command, std::string* error) {
   for (unsigned char c : command) {
@@ -43,64 +55,53 @@ std::string ShortNumber(double value) {
 bool ParseConfig(const std::vector<std::string>& args, LeagueConfig* config, std::string* error) {
   std::map<std::string, std::string> given;
   for (std::size_t i = 0; i < args.size(); i += 2) {
-    if (i + 1 >= args.size()) {
-      *error = args[i] + " needs a value";
-      return false;
-    }
+    if (i + 1 >= args.size()) return Refuse(args[i] + " needs a value", error);
+    if (!IsConfigOption(args[i])) return Refuse("unknown configuration option " + args[i], error);
     given[args[i]] = args[i + 1];
   }
-  for (const char* option :
-       {"--a", "--b", "--players", "--cycles", "--noise", "--timeout", "--matchsim", "--user-env"}) {
-    if (given.count(option) == 0) {
-      *error = std::string(option) + " is missing";
-      return false;
-    }
-  }
-  if (given.size() != 8) {
-    *error = "unknown configuration option";
-    return false;
+  if (given.count("--a") == 0)
+    return Refuse("--a is missing: agent A's command (scripts/league --help)", error);
+  if (given.count("--b") == 0) return Refuse("--b is missing: agent B's command", error);
+  if (given.count("--matchsim") == 0 || given["--matchsim"].empty()) {
+    return Refuse("--matchsim names no program", error);
   }
   LeagueConfig c;
   c.a = given["--a"];
   c.b = given["--b"];
   c.matchsim = given["--matchsim"];
   if (!CheckCommand("--a", c.a, error) || !CheckCommand("--b", c.b, error)) return false;
-  // The match options are checked by matchsim's own reader, so that the
-  // league takes exactly what matchsim takes, with matchsim's words when it
-  // does not. Noise and time-out are kept as the doubles they are written as.
-  const std::vector<std::string> words = {"matchsim",       "--players",       given["--players"],
-                                          "--cycles",       given["--cycles"], "--noise",
-                                          given["--noise"], "--timeout",       given["--timeout"]};
-  std::vector<const char*> argv;
-  for (const std::string& word : words) argv.push_back(word.c_str());
-  matchsim::Options match;
-  if (!matchsim::ParseOptions(static_cast<int>(argv.size()), argv.data(), &match, error)) return false;
-  c.players = match.match.playersPerTeam;
-  c.cycles = match.match.cycles;
-  ReadNumber(given["--noise"], &c.noise);
-  ReadNumber(given["--timeout"], &c.timeout);
-  if (c.matchsim.empty()) {
-    *error = "--matchsim names no program";
-    return false;
+  // The match options are read by matchsim's own reader, so that the league
+  // takes exactly what matchsim takes, with matchsim's words when it does
+  // not. Noise and time-out are kept as the doubles they are written as.
+  matchsim::MatchConfig match;
+  match.playersPerTeam = c.players;
+  match.cycles = c.cycles;
+  for (const char* option : {"--players", "--cycles", "--noise", "--timeout"}) {
+    if (given.count(option) != 0 && !matchsim::ReadMatchOption(option, given[option], &match, error)) {
+      return false;
+    }
   }
-  const std::string& userEnv = given["--user-env"];
-  if (userEnv != "yes" && userEnv != "no") {
-    *error = "--user-env takes yes or no";
-    return false;
+  c.players = match.playersPerTeam;
+  c.cycles = match.cycles;
+  if (given.count("--noise") != 0) ReadNumber(given["--noise"], &c.noise);
+  if (given.count("--timeout") != 0) ReadNumber(given["--timeout"], &c.timeout);
+  if (given.count("--user-env") != 0) {
+    const std::string& userEnv = given["--user-env"];
+    if (userEnv != "yes" && userEnv != "no") return Refuse("--user-env takes yes or no", error);
+    c.userEnv = userEnv == "yes";
   }
-  c.userEnv = userEnv == "yes";
   *config = c;
   return true;
 }
 
 std::string ConfigJson(const LeagueConfig& c) {
   rapidjson::StringBuffer buffer;
-  rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
+  matchsim::JsonWriter w(buffer);
   w.StartObject();
   w.Key("a");
-  w.String(c.a.c_str(), static_cast<rapidjson::SizeType>(c.a.size()));
+  matchsim::PutString(&w, c.a);
   w.Key("b");
-  w.String(c.b.c_str(), static_cast<rapidjson::SizeType>(c.b.size()));
+  matchsim::PutString(&w, c.b);
   w.Key("players");
   w.Int(c.players);
   w.Key("cycles");
@@ -110,11 +111,11 @@ std::string ConfigJson(const LeagueConfig& c) {
   w.Key("timeout");
   w.Double(c.timeout);
   w.Key("matchsim");
-  w.String(c.matchsim.c_str(), static_cast<rapidjson::SizeType>(c.matchsim.size()));
+  matchsim::PutString(&w, c.matchsim);
   w.Key("user_env");
   w.Bool(c.userEnv);
   w.EndObject();
-  return std::string(buffer.GetString(), buffer.GetSize());
+  return matchsim::JsonText(buffer);
 }
 
 bool ReadConfigJson(const std::string& text, LeagueConfig* config, std::string* error) {

@@ -24,12 +24,14 @@ struct LeagueConfig {
   bool userEnv = false;  // the agents see the user's HOME and STRIKEL_SCRIPT
 };
 
-/// Reads the configuration from options ("--a", "--b", "--players",
-/// "--cycles", "--noise", "--timeout", "--matchsim", "--user-env yes|no"),
-/// all required. False with a one-line reason for a missing or bad value:
-/// numbers out of matchsim's ranges, a command that does not split into
-/// words as matchsim splits it, or one with control characters (a tab or
-/// newline would break the lines that carry results).
+/// Reads the configuration from options: "--a", "--b" and "--matchsim",
+/// required, and "--players", "--cycles", "--noise", "--timeout" and
+/// "--user-env yes|no", which default to the values above. This is where a
+/// league's options are read; scripts/league hands them on as the user gave
+/// them. False with a one-line reason for a missing or bad value: numbers
+/// out of matchsim's ranges (in matchsim's words), a command that does not
+/// split into words as matchsim splits it, or one with control characters (a
+/// tab or newline would break the lines that carry jobs and results).
 bool ParseConfig(const std::vector<std::string>& args, LeagueConfig* config, std::string* error);
 
 /// The configuration as one JSON object.

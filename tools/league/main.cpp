@@ -3,10 +3,22 @@
 // still to play, files the results that come back from the matches as they
 // arrive, and sums them up.
 //
+//   league_results check CONFIG-OPTIONS        check a configuration (ParseConfig)
 //   league_results init DIR CONFIG-OPTIONS     keep or check DIR's configuration
 //   league_results pending DIR FIRST LAST      "SEED SIDE" for each match without a result
+//   league_results jobs DIR FIRST LAST LIMIT [LOGS]
+//                                              the same matches as the runner's jobs (below)
 //   league_results collect DIR FIRST LAST N    file the runners' lines from standard input
 //   league_results summary DIR FIRST LAST      write summary.txt, .json and .svg; print the text
+//
+// A job is one line, fields separated by tabs, for GNU parallel to hand to
+// tools/league/play-match as its arguments:
+//
+//   SEED SIDE LIMIT PROGRAM ARGUMENT...
+//
+// SIDE is A's side; LIMIT the seconds the match may run (the default of
+// DefaultMatchLimit when LIMIT is empty); PROGRAM and its arguments play
+// the match (MatchWords, with the agents' logs under LOGS if given).
 //
 // Exit status: 0 on success, 1 when it could not do it (a configuration
 // that differs from the folder's, a file that cannot be written), 2 for a
@@ -30,9 +42,12 @@ namespace {
 using namespace league;
 
 constexpr const char* kUsage =
-    "usage: league_results init DIR --a CMD --b CMD --players N --cycles N --noise X --timeout X\n"
-    "                           --matchsim PATH --user-env yes|no\n"
+    "usage: league_results check CONFIG-OPTIONS\n"
+    "       league_results init DIR CONFIG-OPTIONS\n"
+    "         CONFIG-OPTIONS: --a CMD --b CMD --matchsim PATH [--players N] [--cycles N]\n"
+    "                         [--noise X] [--timeout X] [--user-env yes|no]\n"
     "       league_results pending DIR FIRST LAST\n"
+    "       league_results jobs DIR FIRST LAST LIMIT [LOGS]\n"
     "       league_results collect DIR FIRST LAST MATCHES\n"
     "       league_results summary DIR FIRST LAST\n";
 
@@ -60,14 +75,19 @@ void ForEachJob(const SeedRange& seeds, Visit visit) {
   }
 }
 
+// ParseConfig, with its complaint on standard error.
+bool ReadGivenConfig(const std::vector<std::string>& options, LeagueConfig* config) {
+  std::string error;
+  if (ParseConfig(options, config, &error)) return true;
+  // Said in the words of scripts/league, whose options these are.
+  std::fprintf(stderr, "league: %s\n", error.c_str());
+  return false;
+}
+
 int Init(const ResultsFolder& folder, const std::vector<std::string>& options) {
   LeagueConfig given;
   std::string error;
-  if (!ParseConfig(options, &given, &error)) {
-    // Said in the words of scripts/league, whose options these are.
-    std::fprintf(stderr, "league: %s\n", error.c_str());
-    return 2;
-  }
+  if (!ReadGivenConfig(options, &given)) return 2;
   LeagueConfig stored;
   if (access(folder.ConfigPath().c_str(), F_OK) != 0) {
     if (!folder.Create(&error) ||
@@ -97,6 +117,32 @@ int Pending(const ResultsFolder& folder, const SeedRange& seeds) {
     if (!folder.LoadResult(config, job, &record, &why))
       std::printf("%llu %s\n", static_cast<unsigned long long>(job.seed), SideWord(job.aLeft));
   });
+  return 0;
+}
+
+int Jobs(const ResultsFolder& folder, const SeedRange& seeds, const std::string& limit,
+         const std::string& logsDir) {
+  LeagueConfig config;
+  std::string error;
+  if (!folder.LoadConfig(&config, &error)) return Fail(error);
+  const std::string seconds = limit.empty() ? std::to_string(DefaultMatchLimit(config)) : limit;
+  std::string lines;
+  bool fit = true;
+  ForEachJob(seeds, [&](const JobId& job) {
+    MatchRecord record;
+    std::string why;
+    if (folder.LoadResult(config, job, &record, &why)) return;
+    std::string line = std::to_string(job.seed) + "\t" + SideWord(job.aLeft) + "\t" + seconds;
+    for (const std::string& word : MatchWords(config, job, logsDir)) {
+      for (unsigned char c : word) fit = fit && c >= 0x20 && c != 0x7f;
+      line += "\t" + word;
+    }
+    lines += line + "\n";
+  });
+  // The folder's configuration was checked when it was written; a hand-made
+  // one could still break the lines.
+  if (!fit) return Fail("a job's command holds tabs or control characters");
+  std::fputs(lines.c_str(), stdout);
   return 0;
 }
 
@@ -184,6 +230,10 @@ int Summarize(const ResultsFolder& folder, const SeedRange& seeds) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && args[0] == "check") {
+    LeagueConfig config;
+    return ReadGivenConfig(std::vector<std::string>(args.begin() + 1, args.end()), &config) ? 0 : 2;
+  }
   if (args.size() < 2) return Usage("too few arguments");
   const std::string& command = args[0];
   const ResultsFolder folder(args[1]);
@@ -193,6 +243,9 @@ int main(int argc, char** argv) {
     return Usage("FIRST and LAST are seeds, FIRST <= LAST");
   if (command == "pending" && args.size() == 4) return Pending(folder, seeds);
   if (command == "summary" && args.size() == 4) return Summarize(folder, seeds);
+  if (command == "jobs" && (args.size() == 5 || args.size() == 6)) {
+    return Jobs(folder, seeds, args[4], args.size() == 6 ? args[5] : "");
+  }
   int total = 0;
   if (command == "collect" && args.size() == 5) {
     if (!launch::ReadNumber(args[4], &total) || total < 0) return Usage("MATCHES is a count");

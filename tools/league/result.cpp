@@ -1,11 +1,10 @@
 #include "result.h"
 
 #include <rapidjson/document.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
 
 #include <vector>
 
+#include "json.h"
 #include "launch/command_line.h"
 
 namespace league {
@@ -13,11 +12,8 @@ namespace {
 
 constexpr std::string_view kLineTag = "league-match\t";
 
-using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
-
-void PutString(Writer* w, const std::string& text) {
-  w->String(text.c_str(), static_cast<rapidjson::SizeType>(text.size()));
-}
+using Writer = matchsim::JsonWriter;
+using matchsim::PutString;
 
 // The fields every file of a job has.
 void PutJobFields(Writer* w, const JobOutput& output) {
@@ -86,6 +82,32 @@ std::string JobName(const JobId& job) {
   return "seed" + std::to_string(job.seed) + "-a-" + SideWord(job.aLeft);
 }
 
+std::vector<std::string> MatchWords(const LeagueConfig& config, const JobId& job,
+                                    const std::string& logsDir) {
+  // Unless asked, the agents run without HOME and STRIKEL_SCRIPT, so that
+  // nobody's ~/.vornhal/strikel.rb and no script named in the environment
+  // plays in the league; a command that sets STRIKEL_SCRIPT itself (env
+  // STRIKEL_SCRIPT=... build/strikel) still does.
+  std::vector<std::string> words;
+  if (!config.userEnv) words = {"env", "-u", "HOME", "-u", "STRIKEL_SCRIPT"};
+  const std::string& left = job.aLeft ? config.a : config.b;
+  const std::string& right = job.aLeft ? config.b : config.a;
+  words.insert(words.end(), {config.matchsim, "--players", std::to_string(config.players), "--cycles",
+                             std::to_string(config.cycles), "--seed", std::to_string(job.seed), "--noise",
+                             ShortNumber(config.noise), "--timeout", ShortNumber(config.timeout), "--left",
+                             job.aLeft ? kTeamA : kTeamB, "--right", job.aLeft ? kTeamB : kTeamA,
+                             "--left-agent", left, "--right-agent", right});
+  if (logsDir.empty()) {
+    words.push_back("--quiet");
+  } else {
+    words.insert(words.end(), {"--logs", logsDir + "/" + JobName(job)});
+  }
+  words.push_back("--json");
+  return words;
+}
+
+int DefaultMatchLimit(const LeagueConfig& config) { return 60 + config.cycles / 10; }
+
 bool ParseJobLine(std::string_view line, JobOutput* output, std::string* error) {
   error->clear();
   if (line.substr(0, kLineTag.size()) != kLineTag) return false;
@@ -128,7 +150,7 @@ bool MakeResultFile(const JobOutput& output, const LeagueConfig& config, std::st
   w.Key("result");
   result.Accept(w);
   w.EndObject();
-  *fileText = std::string(buffer.GetString(), buffer.GetSize()) + "\n";
+  *fileText = matchsim::JsonText(buffer) + "\n";
   return true;
 }
 
@@ -140,7 +162,7 @@ std::string MakeFailureFile(const JobOutput& output, const std::string& reason) 
   w.Key("reason");
   PutString(&w, reason);
   w.EndObject();
-  return std::string(buffer.GetString(), buffer.GetSize()) + "\n";
+  return matchsim::JsonText(buffer) + "\n";
 }
 
 bool ReadResultFile(const std::string& text, const LeagueConfig& config, const JobId& job,

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config.h"
 
@@ -47,6 +48,19 @@ void PutJobId(Writer* w, const JobId& job) {
   w->Key("a_side");
   w->String(SideWord(job.aLeft));
 }
+
+/// The program and arguments that play `job`'s match under `config`, for
+/// the runner (play-match) to run as they are from the checkout's top
+/// folder: matchsim with the configuration's options, the job's seed, A
+/// and B on the job's sides as TeamA and TeamB, and --json; the agents
+/// without HOME and STRIKEL_SCRIPT unless the configuration lets them see
+/// them. With `logsDir` the agents' logs go to a folder of the job's name
+/// there (JobName), else matchsim runs --quiet.
+std::vector<std::string> MatchWords(const LeagueConfig& config, const JobId& job, const std::string& logsDir);
+
+/// Seconds a match may run before the runner stops it, when the league is
+/// given no limit: a minute and a tenth of a second a cycle.
+int DefaultMatchLimit(const LeagueConfig& config);
 
 /// The runner's line, split.
 struct JobOutput {

@@ -1,11 +1,10 @@
 #include "summary.h"
 
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+
+#include "json.h"
 
 namespace league {
 namespace {
@@ -50,11 +49,8 @@ std::string SeedsText(const SeedRange& seeds) {
   return "seeds " + std::to_string(seeds.first) + " to " + std::to_string(seeds.last);
 }
 
-using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
-
-void PutString(Writer* w, const std::string& text) {
-  w->String(text.c_str(), static_cast<rapidjson::SizeType>(text.size()));
-}
+using Writer = matchsim::JsonWriter;
+using matchsim::PutString;
 
 void PutEstimate(Writer* w, const Estimate& e) {
   w->StartObject();
@@ -305,7 +301,7 @@ std::string SummaryJson(const Summary& s) {
   w.Key("mean_match_seconds");
   w.Double(s.matchSeconds);
   w.EndObject();
-  return std::string(buffer.GetString(), buffer.GetSize()) + "\n";
+  return matchsim::JsonText(buffer) + "\n";
 }
 
 }  // namespace league

@@ -2,129 +2,81 @@
 
 #include <charconv>
 #include <cmath>
-#include <vector>
+
+#include "moraq/sexpreader.h"
 
 namespace matchsim {
 namespace {
 
-// One element of an S-expression: a word or a bracketed list of elements.
-struct Node {
-  bool isList = false;
-  std::string_view atom;
-  std::vector<Node> items;
-};
+using kelvane::ParameterList;
 
-constexpr int kMaxDepth = 8;
+// Deeper lists are refused; no command has more than two levels.
+constexpr uint32_t kMaxDepth = 8;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool Fail(std::string what, std::string* error) {
+  *error = std::move(what);
+  return false;
+}
 
-// Reads the elements of a list whose opening bracket has been consumed, up to
-// and including its closing bracket.
-class ListReader {
- public:
-  explicit ListReader(std::string_view text) : mText(text) {}
-
-  bool ReadList(Node* list, int depth, std::string* error) {
-    if (depth > kMaxDepth) return Fail("lists nested too deeply", error);
-    list->isList = true;
-    for (;;) {
-      SkipBlanks();
-      if (mPos == mText.size()) return Fail("missing )", error);
-      const char c = mText[mPos];
-      if (c == ')') {
-        ++mPos;
-        return true;
-      }
-      Node item;
-      if (c == '(') {
-        ++mPos;
-        if (!ReadList(&item, depth + 1, error)) return false;
-      } else {
-        const std::size_t start = mPos;
-        while (mPos < mText.size() && !IsBlank(mText[mPos]) && mText[mPos] != '(' && mText[mPos] != ')')
-          ++mPos;
-        item.atom = mText.substr(start, mPos - start);
-      }
-      list->items.push_back(std::move(item));
-    }
-  }
-
-  void SkipBlanks() {
-    while (mPos < mText.size() && IsBlank(mText[mPos])) ++mPos;
-  }
-  bool AtEnd() const { return mPos == mText.size(); }
-  std::string_view Rest() const { return mText.substr(mPos); }
-  bool Consume(char c) {
-    if (mPos < mText.size() && mText[mPos] == c) {
-      ++mPos;
-      return true;
-    }
-    return false;
-  }
-
- private:
-  static bool Fail(const char* what, std::string* error) {
-    *error = what;
-    return false;
-  }
-
-  std::string_view mText;
-  std::size_t mPos = 0;
-};
-
-bool ReadFloat(const Node& node, float* value) {
-  if (node.isList || node.atom.empty()) return false;
-  const char* end = node.atom.data() + node.atom.size();
-  const auto [ptr, ec] = std::from_chars(node.atom.data(), end, *value);
+bool ReadFloat(const ParameterList& list, ParameterList::const_iterator it, float* value) {
+  const std::string_view atom = list.GetAtom(it);
+  if (atom.empty()) return false;
+  const char* end = atom.data() + atom.size();
+  const auto [ptr, ec] = std::from_chars(atom.data(), end, *value);
   return ec == std::errc() && ptr == end && std::isfinite(*value);
 }
 
-bool ReadInt(const Node& node, int* value) {
-  if (node.isList || node.atom.empty()) return false;
-  const char* end = node.atom.data() + node.atom.size();
-  const auto [ptr, ec] = std::from_chars(node.atom.data(), end, *value);
+bool ReadInt(const ParameterList& list, ParameterList::const_iterator it, int* value) {
+  const std::string_view atom = list.GetAtom(it);
+  if (atom.empty()) return false;
+  const char* end = atom.data() + atom.size();
+  const auto [ptr, ec] = std::from_chars(atom.data(), end, *value);
   return ec == std::errc() && ptr == end;
 }
 
 // Reads the `count` numbers after the command name into out[0..count).
-bool ReadNumbers(const Node& list, int count, float* out, std::string* error) {
-  if (static_cast<int>(list.items.size()) != count + 1) {
-    *error = "expected " + std::to_string(count) + " numbers";
-    return false;
-  }
-  for (int i = 0; i < count; ++i) {
-    if (!ReadFloat(list.items[i + 1], &out[i])) {
-      *error = "expected " + std::to_string(count) + " numbers";
-      return false;
-    }
+bool ReadNumbers(const ParameterList& list, int count, float* out, std::string* error) {
+  const std::string expected = "expected " + std::to_string(count) + " numbers";
+  if (static_cast<int>(list.GetSize()) != count + 1) return Fail(expected, error);
+  ParameterList::const_iterator it = ++list.begin();
+  for (int i = 0; i < count; ++i, ++it) {
+    if (!ReadFloat(list, it, &out[i])) return Fail(expected, error);
   }
   return true;
 }
 
 // "(unum 7) (teamname Vantrel)", in either order.
-bool ReadInit(const Node& list, Command* command, std::string* error) {
+bool ReadInit(const ParameterList& list, Command* command, std::string* error) {
+  constexpr const char* kExpected = "init expects (unum N) (teamname NAME)";
   bool haveUnum = false;
   bool haveTeam = false;
-  for (std::size_t i = 1; i < list.items.size(); ++i) {
-    const Node& item = list.items[i];
-    if (!item.isList || item.items.size() != 2 || item.items[0].isList || item.items[1].isList) {
-      *error = "init expects (unum N) (teamname NAME)";
-      return false;
+  for (ParameterList::const_iterator it = ++list.begin(); it != list.end(); ++it) {
+    const ParameterList item = list.GetNested(it);
+    if (!it->IsList() || item.GetSize() != 2 || item.begin()->IsList() || (++item.begin())->IsList()) {
+      return Fail(kExpected, error);
     }
-    const std::string_view key = item.items[0].atom;
-    if (key == "unum" && ReadInt(item.items[1], &command->unum)) {
+    const std::string_view key = item.GetAtom(item.begin());
+    if (key == "unum" && ReadInt(item, ++item.begin(), &command->unum)) {
       haveUnum = true;
     } else if (key == "teamname") {
-      command->team = std::string(item.items[1].atom);
+      command->team = std::string(item.GetAtom(++item.begin()));
       haveTeam = true;
     } else {
-      *error = "init expects (unum N) (teamname NAME)";
-      return false;
+      return Fail(kExpected, error);
     }
   }
-  if (!haveUnum || !haveTeam) {
-    *error = "init expects (unum N) (teamname NAME)";
-    return false;
+  if (!haveUnum || !haveTeam) return Fail(kExpected, error);
+  return true;
+}
+
+// The command's list, from the text that follows "A": it must be one list,
+// closed, followed by nothing but blanks.
+bool ReadCommandList(std::string_view text, kelvane::ParameterStore* store, std::string* error) {
+  const moraq::SexpList read = moraq::ReadSexpList(text, store);
+  if (read.depth > kMaxDepth) return Fail("lists nested too deeply", error);
+  if (!read.closed) return Fail("missing )", error);
+  for (std::size_t i = read.end; i < text.size(); ++i) {
+    if (!moraq::IsSexpBlank(text[i])) return Fail("text after the command", error);
   }
   return true;
 }
@@ -132,44 +84,31 @@ bool ReadInit(const Node& list, Command* command, std::string* error) {
 }  // namespace
 
 bool ParseCommand(std::string_view body, Command* command, std::string* error) {
-  ListReader reader(body);
-  reader.SkipBlanks();
-  if (!reader.Consume('A') || !reader.Consume('(')) {
-    *error = "not a command: expected A(...)";
-    return false;
+  std::size_t start = 0;
+  while (start < body.size() && moraq::IsSexpBlank(body[start])) ++start;
+  if (body.size() - start < 2 || body[start] != 'A' || body[start + 1] != '(') {
+    return Fail("not a command: expected A(...)", error);
   }
+  const std::string_view text = body.substr(start + 1);  // from the '('
   // A spoken text may hold anything, brackets included; the simulator passes
   // nothing on, so it only has to be recognised.
-  const std::string_view rest = reader.Rest();
-  if (rest.size() > 3 && rest.substr(0, 3) == "say" && (IsBlank(rest[3]) || rest[3] == ')')) {
+  const std::string_view rest = text.substr(1);
+  if (rest.size() > 3 && rest.substr(0, 3) == "say" && (moraq::IsSexpBlank(rest[3]) || rest[3] == ')')) {
     std::size_t end = rest.size();
-    while (end > 0 && IsBlank(rest[end - 1])) --end;
-    if (end == 0 || rest[end - 1] != ')') {
-      *error = "missing )";
-      return false;
-    }
+    while (end > 0 && moraq::IsSexpBlank(rest[end - 1])) --end;
+    if (end == 0 || rest[end - 1] != ')') return Fail("missing )", error);
     command->kind = Command::Kind::kSay;
     return true;
   }
-  Node list;
-  if (!reader.ReadList(&list, 1, error)) return false;
-  reader.SkipBlanks();
-  if (!reader.AtEnd()) {
-    *error = "text after the command";
-    return false;
-  }
-  if (list.items.empty() || list.items[0].isList) {
-    *error = "missing command name";
-    return false;
-  }
-  const std::string_view name = list.items[0].atom;
+  kelvane::ParameterStore store;
+  if (!ReadCommandList(text, &store, error)) return false;
+  const ParameterList list = store.GetNested(0);
+  if (list.IsEmpty() || list.begin()->IsList()) return Fail("missing command name", error);
+  const std::string_view name = list.GetAtom(list.begin());
   float v[3];
   if (name == "create") {
     command->kind = Command::Kind::kCreate;
-    if (list.items.size() != 1) {
-      *error = "create takes nothing";
-      return false;
-    }
+    if (list.GetSize() != 1) return Fail("create takes nothing", error);
     return true;
   }
   if (name == "init") {
@@ -189,8 +128,7 @@ bool ParseCommand(std::string_view body, Command* command, std::string* error) {
     command->power = v[1];
     return true;
   }
-  *error = "unknown command " + std::string(name);
-  return false;
+  return Fail("unknown command " + std::string(name), error);
 }
 
 }  // namespace matchsim

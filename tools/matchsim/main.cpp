@@ -98,6 +98,112 @@ bool MakeLogDir(const std::string& dir, std::string* error) {
   return false;
 }
 
+// Finds the agents' programs, the default agent where none is named.
+bool FindAgents(MatchConfig* config, std::string* error) {
+  for (std::vector<std::string>& command : config->commands) {
+    if (command.empty()) command = {DefaultAgent()};
+    std::string path;
+    std::string reason;
+    if (!launch::FindProgram(command[0], &path, &reason)) {
+      *error = "cannot run the agent " + command[0] + ": " + reason +
+               " (build it, or name one with --left-agent / --right-agent)";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool CheckOutputs(const Options& options, std::string* error) {
+  for (const std::string* path : {&options.replayPath, &options.htmlPath, &options.svgPath}) {
+    if (!path->empty() && !OutputFile::Check(*path, error)) return false;
+  }
+  return true;
+}
+
+// Makes the agents' log folder, --logs or a fresh one (then *fresh), and
+// says where it is.
+bool PrepareLogDir(const Options& options, MatchConfig* config, bool* fresh, std::vector<std::string>* made,
+                   std::string* error) {
+  *fresh = options.logDir.empty();
+  if (*fresh ? !FreshLogDir(&config->logDir, made, error)
+             : !MakeLogDir(config->logDir = options.logDir, error)) {
+    return false;
+  }
+  std::fprintf(stderr, "matchsim: %d against %d, agent logs in %s/\n", config->playersPerTeam,
+               config->playersPerTeam, config->logDir.c_str());
+  return true;
+}
+
+// What watches the match for the outputs asked for: the progress line, the
+// replay, the page and the picture's tracks.
+class Outputs {
+ public:
+  explicit Outputs(const Options& options) : mOptions(options), mTracks(options.svgFrom, options.svgTo) {
+    if (!options.quiet) mProgress = std::make_unique<ProgressPrinter>(stderr, options.match.cycles, 500);
+  }
+
+  /// A line about an agent, between the progress lines.
+  void Diagnose(const std::string& line) {
+    if (mProgress) mProgress->ClearLine();
+    std::fprintf(stderr, "%s\n", line.c_str());
+  }
+
+  /// Opens the files written as the match goes and adds every observer to
+  /// `match`; false with the reason if a file cannot be written.
+  bool Watch(const MatchConfig& config, Match* match, std::string* error) {
+    if (mProgress) match->AddObserver(mProgress.get());
+    if (!mOptions.replayPath.empty()) {
+      const int players = static_cast<int>(TeamUnums(config.playersPerTeam).size());
+      mReplay = std::make_unique<ReplayWriter>(mOptions.replayPath,
+                                               MatchStart{config.teamNames, {{players, players}}});
+      if (!mReplay->ok()) return Refuse(mReplay->error(), error);
+      match->AddObserver(mReplay.get());
+    }
+    if (!mOptions.htmlPath.empty()) {
+      mPage = std::make_unique<HtmlWriter>(mOptions.htmlPath);
+      if (!mPage->ok()) return Refuse(mPage->error(), error);
+      match->AddObserver(mPage->recorder());
+    }
+    if (!mOptions.svgPath.empty()) match->AddObserver(&mTracks);
+    return true;
+  }
+
+  /// Drops the files of a match that was not played.
+  void Abandon() {
+    mReplay.reset();
+    mPage.reset();
+  }
+
+  /// Writes the files, the summary line and the JSON result; the exit
+  /// status.
+  int Finish(const MatchResult& result) {
+    if (mProgress) mProgress->Finish();
+    std::string error;
+    int status = result.interrupted ? 128 + StopSignal() : 0;
+    if (mReplay && !mReplay->Finish(result)) status = Fail(mReplay->error(), 1);
+    if (!mOptions.svgPath.empty() && !WriteSvg(mOptions.svgPath, mTracks, result, &error)) {
+      status = Fail(error, 1);
+    }
+    if (mPage && !mPage->Finish(result)) status = Fail(mPage->error(), 1);
+    std::printf("%s\n", SummaryLine(result).c_str());
+    if (mOptions.json) std::printf("%s\n", ResultJson(result).c_str());
+    std::fflush(stdout);
+    return status;
+  }
+
+ private:
+  static bool Refuse(const std::string& why, std::string* error) {
+    *error = why;
+    return false;
+  }
+
+  const Options& mOptions;
+  std::unique_ptr<ProgressPrinter> mProgress;
+  std::unique_ptr<ReplayWriter> mReplay;
+  std::unique_ptr<HtmlWriter> mPage;
+  TrackRecorder mTracks;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -120,30 +226,11 @@ int main(int argc, char** argv) {
   // Everything that could refuse the match is checked before anything is
   // written, so that a refused match leaves nothing behind.
   MatchConfig& config = options.match;
-  for (std::vector<std::string>& command : config.commands) {
-    if (command.empty()) command = {DefaultAgent()};
-    std::string path;
-    std::string reason;
-    if (!launch::FindProgram(command[0], &path, &reason)) {
-      return Fail("cannot run the agent " + command[0] + ": " + reason +
-                      " (build it, or name one with --left-agent / --right-agent)",
-                  1);
-    }
-  }
-  for (const std::string* path : {&options.replayPath, &options.htmlPath, &options.svgPath}) {
-    if (!path->empty() && !OutputFile::Check(*path, &error)) return Fail(error, 1);
-  }
+  if (!FindAgents(&config, &error) || !CheckOutputs(options, &error)) return Fail(error, 1);
   bool freshLogDir = false;
   std::vector<std::string> madeFolders;
-  if (!options.quiet) {
-    freshLogDir = options.logDir.empty();
-    if (freshLogDir ? !FreshLogDir(&config.logDir, &madeFolders, &error)
-                    : !MakeLogDir(config.logDir = options.logDir, &error)) {
-      return Fail(error, 1);
-    }
-    std::fprintf(stderr, "matchsim: %d against %d, agent logs in %s/\n", config.playersPerTeam,
-                 config.playersPerTeam, config.logDir.c_str());
-  }
+  if (!options.quiet && !PrepareLogDir(options, &config, &freshLogDir, &madeFolders, &error))
+    return Fail(error, 1);
   // Undoes the above when the match cannot start after all (the outputs
   // opened by then remove their own temporary files).
   auto refuse = [&](const std::string& message) {
@@ -155,46 +242,15 @@ int main(int argc, char** argv) {
     return Fail(message, 1);
   };
 
-  std::unique_ptr<ProgressPrinter> progress;
-  if (!options.quiet) progress = std::make_unique<ProgressPrinter>(stderr, config.cycles, 500);
-  Match match(config, [&progress](const std::string& line) {
-    if (progress) progress->ClearLine();
-    std::fprintf(stderr, "%s\n", line.c_str());
-  });
-  if (progress) match.AddObserver(progress.get());
-  std::unique_ptr<ReplayWriter> replay;
-  if (!options.replayPath.empty()) {
-    const int players = static_cast<int>(TeamUnums(config.playersPerTeam).size());
-    replay = std::make_unique<ReplayWriter>(options.replayPath,
-                                            MatchStart{config.teamNames, {{players, players}}});
-    if (!replay->ok()) return refuse(replay->error());
-    match.AddObserver(replay.get());
-  }
-  std::unique_ptr<HtmlWriter> page;
-  if (!options.htmlPath.empty()) {
-    page = std::make_unique<HtmlWriter>(options.htmlPath);
-    if (!page->ok()) return refuse(page->error());
-    match.AddObserver(page->recorder());
-  }
-  TrackRecorder tracks(options.svgFrom, options.svgTo);
-  if (!options.svgPath.empty()) match.AddObserver(&tracks);
-
+  Outputs outputs(options);
+  Match match(config, [&outputs](const std::string& line) { outputs.Diagnose(line); });
+  if (!outputs.Watch(config, &match, &error)) return refuse(error);
   MatchResult result;
   const bool played = match.Play(&result, &error);
   launch::EndRemainingChildren(launch::DeadlineIn(2.0));
   if (!played) {
-    replay.reset();
-    page.reset();
+    outputs.Abandon();
     return refuse(error);
   }
-  if (progress) progress->Finish();
-
-  int status = result.interrupted ? 128 + StopSignal() : 0;
-  if (replay && !replay->Finish(result)) status = Fail(replay->error(), 1);
-  if (!options.svgPath.empty() && !WriteSvg(options.svgPath, tracks, result, &error)) status = Fail(error, 1);
-  if (page && !page->Finish(result)) status = Fail(page->error(), 1);
-  std::printf("%s\n", SummaryLine(result).c_str());
-  if (options.json) std::printf("%s\n", ResultJson(result).c_str());
-  std::fflush(stdout);
-  return status;
+  return outputs.Finish(result);
 }

@@ -31,6 +31,75 @@ bool ReadWindow(const std::string& text, int* from, int* to) {
          *from <= *to;
 }
 
+bool Refuse(const std::string& why, std::string* error) {
+  *error = why;
+  return false;
+}
+
+// The options that take a value: those of the match (ReadMatchOption) and
+// those of matchsim's outputs.
+constexpr const char* kMatchOptions[] = {"--players",    "--cycles",        "--seed",     "--noise",
+                                         "--timeout",    "--start-timeout", "--left",     "--right",
+                                         "--left-agent", "--right-agent",   "--log-limit"};
+constexpr const char* kOutputOptions[] = {"--logs", "--replay", "--svg", "--svg-window", "--html"};
+
+template <std::size_t N>
+bool IsOneOf(const std::string& option, const char* const (&names)[N]) {
+  for (const char* name : names) {
+    if (option == name) return true;
+  }
+  return false;
+}
+
+// An option without a value; false if `option` is none.
+bool ReadSwitch(const std::string& option, Options* options) {
+  if (option == "--help" || option == "-h") {
+    options->help = true;
+  } else if (option == "--quiet") {
+    options->quiet = true;
+  } else if (option == "--json") {
+    options->json = true;
+  } else if (option == "--mypos") {
+    options->match.myPos = true;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// One of kOutputOptions and its value.
+bool ReadOutputOption(const std::string& option, const std::string& text, Options* options,
+                      std::string* error) {
+  if (option == "--logs") {
+    options->logDir = text;
+  } else if (option == "--replay") {
+    options->replayPath = text;
+  } else if (option == "--svg") {
+    options->svgPath = text;
+  } else if (option == "--svg-window") {
+    if (!ReadWindow(text, &options->svgFrom, &options->svgTo)) {
+      return Refuse("--svg-window takes FROM:TO, two cycles with FROM at most TO, not \"" + text + "\"",
+                    error);
+    }
+  } else {
+    options->htmlPath = text;
+  }
+  return true;
+}
+
+// What the options ask together.
+bool CheckTogether(const Options& options, std::string* error) {
+  if (options.match.teamNames[0] == options.match.teamNames[1]) {
+    return Refuse("the two teams need different names", error);
+  }
+  if (options.svgTo >= 0 && options.svgPath.empty()) return Refuse("--svg-window needs --svg", error);
+  if (options.svgFrom > options.match.cycles) {
+    return Refuse("--svg-window starts after the match's last cycle, " + std::to_string(options.match.cycles),
+                  error);
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string UsageText() {
@@ -71,113 +140,67 @@ std::string UsageText() {
          "  -h, --help           print this text\n";
 }
 
-bool ParseOptions(int argc, const char* const argv[], Options* options, std::string* error) {
-  MatchConfig& match = options->match;
-  for (int i = 1; i < argc; ++i) {
-    const std::string option = argv[i];
-    auto value = [&](std::string* out) {
-      if (i + 1 >= argc) {
-        *error = option + " needs a value";
-        return false;
-      }
-      *out = argv[++i];
-      return true;
-    };
-    std::string text;
-    if (option == "--help" || option == "-h") {
-      options->help = true;
-    } else if (option == "--quiet") {
-      options->quiet = true;
-    } else if (option == "--json") {
-      options->json = true;
-    } else if (option == "--mypos") {
-      match.myPos = true;
-    } else if (option == "--players") {
-      if (!value(&text)) return false;
-      if (!ReadNumber(text, &match.playersPerTeam) || match.playersPerTeam < 1 || match.playersPerTeam > 11) {
-        *error = "--players takes a number from 1 to 11, not \"" + text + "\"";
-        return false;
-      }
-    } else if (option == "--cycles") {
-      if (!value(&text)) return false;
-      if (!ReadNumber(text, &match.cycles) || match.cycles < 1 || match.cycles > 10000000) {
-        *error = "--cycles takes a number from 1 to 10000000, not \"" + text + "\"";
-        return false;
-      }
-    } else if (option == "--seed") {
-      if (!value(&text)) return false;
-      if (!ReadNumber(text, &match.seed)) {
-        *error = "--seed takes a whole number from 0 to 2^64-1, not \"" + text + "\"";
-        return false;
-      }
-    } else if (option == "--noise") {
-      if (!value(&text)) return false;
-      if (!ReadNumber(text, &match.noiseDeg) || !(match.noiseDeg >= 0.0f && match.noiseDeg <= 45.0f)) {
-        *error = "--noise takes degrees from 0 to 45, not \"" + text + "\"";
-        return false;
-      }
-    } else if (option == "--timeout" || option == "--start-timeout") {
-      if (!value(&text)) return false;
-      double& seconds = option == "--timeout" ? match.timeoutSeconds : match.startTimeoutSeconds;
-      if (!ReadNumber(text, &seconds) || !(seconds > 0.0 && seconds <= 3600.0)) {
-        *error = option + " takes seconds above 0 and up to 3600, not \"" + text + "\"";
-        return false;
-      }
-    } else if (option == "--left" || option == "--right") {
-      if (!value(&text)) return false;
-      if (!ValidTeamName(text)) {
-        *error = option + " takes a name of 1 to 32 letters, digits, _ or -, not \"" + text + "\"";
-        return false;
-      }
-      match.teamNames[option == "--left" ? 0 : 1] = text;
-    } else if (option == "--left-agent" || option == "--right-agent") {
-      if (!value(&text)) return false;
-      std::string why;
-      if (!launch::SplitCommandLine(text, &match.commands[option == "--left-agent" ? 0 : 1], &why)) {
-        *error = option + " takes a command: a program and its arguments, quoted as in a shell, not \"" +
-                 text + "\": " + why;
-        return false;
-      }
-    } else if (option == "--logs") {
-      if (!value(&options->logDir)) return false;
-    } else if (option == "--log-limit") {
-      if (!value(&text)) return false;
-      std::uint64_t megabytes = 0;
-      if (!ReadNumber(text, &megabytes) || megabytes < 1 || megabytes > 1000000) {
-        *error = "--log-limit takes megabytes from 1 to 1000000, not \"" + text + "\"";
-        return false;
-      }
-      match.logLimitBytes = megabytes * 1000000;
-    } else if (option == "--replay") {
-      if (!value(&options->replayPath)) return false;
-    } else if (option == "--svg") {
-      if (!value(&options->svgPath)) return false;
-    } else if (option == "--svg-window") {
-      if (!value(&text)) return false;
-      if (!ReadWindow(text, &options->svgFrom, &options->svgTo)) {
-        *error = "--svg-window takes FROM:TO, two cycles with FROM at most TO, not \"" + text + "\"";
-        return false;
-      }
-    } else if (option == "--html") {
-      if (!value(&options->htmlPath)) return false;
-    } else {
-      *error = "unknown option \"" + option + "\"";
-      return false;
+bool ReadMatchOption(const std::string& option, const std::string& text, MatchConfig* match,
+                     std::string* error) {
+  if (option == "--players") {
+    if (!ReadNumber(text, &match->playersPerTeam) || match->playersPerTeam < 1 ||
+        match->playersPerTeam > 11) {
+      return Refuse("--players takes a number from 1 to 11, not \"" + text + "\"", error);
     }
-  }
-  if (match.teamNames[0] == match.teamNames[1]) {
-    *error = "the two teams need different names";
-    return false;
-  }
-  if (options->svgTo >= 0 && options->svgPath.empty()) {
-    *error = "--svg-window needs --svg";
-    return false;
-  }
-  if (options->svgFrom > match.cycles) {
-    *error = "--svg-window starts after the match's last cycle, " + std::to_string(match.cycles);
-    return false;
+  } else if (option == "--cycles") {
+    if (!ReadNumber(text, &match->cycles) || match->cycles < 1 || match->cycles > 10000000) {
+      return Refuse("--cycles takes a number from 1 to 10000000, not \"" + text + "\"", error);
+    }
+  } else if (option == "--seed") {
+    if (!ReadNumber(text, &match->seed)) {
+      return Refuse("--seed takes a whole number from 0 to 2^64-1, not \"" + text + "\"", error);
+    }
+  } else if (option == "--noise") {
+    if (!ReadNumber(text, &match->noiseDeg) || !(match->noiseDeg >= 0.0f && match->noiseDeg <= 45.0f)) {
+      return Refuse("--noise takes degrees from 0 to 45, not \"" + text + "\"", error);
+    }
+  } else if (option == "--timeout" || option == "--start-timeout") {
+    double& seconds = option == "--timeout" ? match->timeoutSeconds : match->startTimeoutSeconds;
+    if (!ReadNumber(text, &seconds) || !(seconds > 0.0 && seconds <= 3600.0)) {
+      return Refuse(option + " takes seconds above 0 and up to 3600, not \"" + text + "\"", error);
+    }
+  } else if (option == "--left" || option == "--right") {
+    if (!ValidTeamName(text)) {
+      return Refuse(option + " takes a name of 1 to 32 letters, digits, _ or -, not \"" + text + "\"", error);
+    }
+    match->teamNames[option == "--left" ? 0 : 1] = text;
+  } else if (option == "--left-agent" || option == "--right-agent") {
+    std::string why;
+    if (!launch::SplitCommandLine(text, &match->commands[option == "--left-agent" ? 0 : 1], &why)) {
+      return Refuse(option + " takes a command: a program and its arguments, quoted as in a shell, not \"" +
+                        text + "\": " + why,
+                    error);
+    }
+  } else if (option == "--log-limit") {
+    std::uint64_t megabytes = 0;
+    if (!ReadNumber(text, &megabytes) || megabytes < 1 || megabytes > 1000000) {
+      return Refuse("--log-limit takes megabytes from 1 to 1000000, not \"" + text + "\"", error);
+    }
+    match->logLimitBytes = megabytes * 1000000;
+  } else {
+    return Refuse("unknown option \"" + option + "\"", error);
   }
   return true;
+}
+
+bool ParseOptions(int argc, const char* const argv[], Options* options, std::string* error) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string option = argv[i];
+    if (ReadSwitch(option, options)) continue;
+    const bool output = IsOneOf(option, kOutputOptions);
+    if (!output && !IsOneOf(option, kMatchOptions)) return Refuse("unknown option \"" + option + "\"", error);
+    if (i + 1 >= argc) return Refuse(option + " needs a value", error);
+    const std::string text = argv[++i];
+    const bool read = output ? ReadOutputOption(option, text, options, error)
+                             : ReadMatchOption(option, text, &options->match, error);
+    if (!read) return false;
+  }
+  return CheckTogether(*options, error);
 }
 
 }  // namespace matchsim

@@ -25,6 +25,15 @@ struct Options {
 /// option, a missing or bad value.
 bool ParseOptions(int argc, const char* const argv[], Options* options, std::string* error);
 
+/// Reads the value `text` of one option of the match itself (the ones that
+/// set MatchConfig: "--players", "--cycles", "--seed", "--noise",
+/// "--timeout", "--start-timeout", "--left", "--right", "--left-agent",
+/// "--right-agent", "--log-limit") into *match, as ParseOptions does; false
+/// with ParseOptions' words for a bad value or another option. For programs
+/// that take matchsim's match options as their own (the league).
+bool ReadMatchOption(const std::string& option, const std::string& text, MatchConfig* match,
+                     std::string* error);
+
 /// The text --help prints.
 std::string UsageText();
 

@@ -1,12 +1,17 @@
 #include "replay.h"
 
 #include "constants.h"
+#include "json.h"
 #include "report.h"
 
 namespace matchsim {
 namespace {
 
-std::string Num(double value) { return FormatNumber(value, 3); }
+// Positions and sizes in metres, to the millimetre.
+void PutMetres(JsonWriter* w, double value) { PutNumber(w, value, 3); }
+
+// The text of `buffer` as one line.
+std::string Line(const rapidjson::StringBuffer& buffer) { return JsonText(buffer) + "\n"; }
 
 }  // namespace
 
@@ -30,17 +35,46 @@ void ReplayWriter::Put(const std::string& line) {
 
 void ReplayWriter::PutHeader() {
   if (mHeaderWritten) return;
-  Put("{\"replay\":\"matchsim\",\"field\":[" + Num(kFieldLength) + "," + Num(kFieldWidth) + "],\"goal\":[" +
-      Num(kGoalWidth) + "," + Num(kGoalHeight) + "],\"cycle_seconds\":" + Num(kCycleSeconds) +
-      ",\"agent_radius\":" + Num(kAgentRadius) + ",\"ball_radius\":" + Num(kBallRadius) + mTeamsJson + "}\n");
+  rapidjson::StringBuffer buffer;
+  JsonWriter w(buffer);
+  w.StartObject();
+  w.Key("replay");
+  w.String("matchsim");
+  w.Key("field");
+  w.StartArray();
+  PutMetres(&w, kFieldLength);
+  PutMetres(&w, kFieldWidth);
+  w.EndArray();
+  w.Key("goal");
+  w.StartArray();
+  PutMetres(&w, kGoalWidth);
+  PutMetres(&w, kGoalHeight);
+  w.EndArray();
+  w.Key("cycle_seconds");
+  PutNumber(&w, kCycleSeconds, 3);
+  w.Key("agent_radius");
+  PutMetres(&w, kAgentRadius);
+  w.Key("ball_radius");
+  PutMetres(&w, kBallRadius);
+  if (mStarted) {
+    w.Key("teams");
+    PutTeams(&w, mTeams);
+    w.Key("players");
+    w.StartArray();
+    w.Int(mPlayers[0]);
+    w.Int(mPlayers[1]);
+    w.EndArray();
+  }
+  w.EndObject();
+  Put(Line(buffer));
   mHeaderWritten = true;
 }
 
 void ReplayWriter::OnStart(const MatchStart& start) {
   if (!ok()) return;
-  mTeamsJson = ",\"teams\":[" + JsonString(start.teams[0]) + "," + JsonString(start.teams[1]) +
-               "],\"players\":[" + std::to_string(start.players[0]) + "," + std::to_string(start.players[1]) +
-               "]";
+  mStarted = true;
+  mTeams = start.teams;
+  mPlayers = start.players;
   PutHeader();
 }
 
@@ -55,30 +89,53 @@ void ReplayWriter::OnCycle(const MatchView& view) {
   PutHeader();
   const Referee& ref = view.referee;
   const Ball& ball = view.world.ball();
-  std::string line = "{\"cycle\":" + std::to_string(ref.cycle());
-  line += ",\"time\":" + FormatNumber(ref.cycle() * static_cast<double>(kCycleSeconds), 2);
-  line += std::string(",\"mode\":\"") + PlayModeWord(ref.mode()) + "\"";
-  line += ",\"score\":[" + std::to_string(ref.score(Side::kLeft)) + "," +
-          std::to_string(ref.score(Side::kRight)) + "]";
-  line += ",\"ball\":[" + Num(ball.pos.x()) + "," + Num(ball.pos.y()) + "," + Num(ball.pos.z()) + "]";
+  rapidjson::StringBuffer buffer;
+  JsonWriter w(buffer);
+  w.StartObject();
+  w.Key("cycle");
+  w.Int(ref.cycle());
+  w.Key("time");
+  PutNumber(&w, ref.cycle() * static_cast<double>(kCycleSeconds), 2);
+  w.Key("mode");
+  w.String(PlayModeWord(ref.mode()));
+  w.Key("score");
+  w.StartArray();
+  w.Int(ref.score(Side::kLeft));
+  w.Int(ref.score(Side::kRight));
+  w.EndArray();
+  w.Key("ball");
+  w.StartArray();
+  PutMetres(&w, ball.pos.x());
+  PutMetres(&w, ball.pos.y());
+  PutMetres(&w, ball.pos.z());
+  w.EndArray();
   for (Side side : {Side::kLeft, Side::kRight}) {
-    line += side == Side::kLeft ? ",\"left\":[" : "],\"right\":[";
-    bool first = true;
+    w.Key(side == Side::kLeft ? "left" : "right");
+    w.StartArray();
     for (const Body& body : view.world.bodies()) {
       if (body.side != side) continue;
-      if (!first) line += ",";
-      first = false;
-      line += "[" + std::to_string(body.unum) + "," + Num(body.pos.x()) + "," + Num(body.pos.y()) + "]";
+      w.StartArray();
+      w.Int(body.unum);
+      PutMetres(&w, body.pos.x());
+      PutMetres(&w, body.pos.y());
+      w.EndArray();
     }
+    w.EndArray();
   }
-  line += "]}\n";
-  Put(line);
+  w.EndObject();
+  Put(Line(buffer));
 }
 
 bool ReplayWriter::Finish(const MatchResult& result) {
   if (!ok()) return false;
   PutHeader();
-  Put("{\"result\":" + ResultJson(result) + "}\n");
+  rapidjson::StringBuffer buffer;
+  JsonWriter w(buffer);
+  w.StartObject();
+  w.Key("result");
+  PutResult(&w, result);
+  w.EndObject();
+  Put(Line(buffer));
   return mSink || mFile.Commit(&mError);
 }
 

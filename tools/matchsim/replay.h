@@ -21,6 +21,7 @@
 #ifndef MATCHSIM_REPLAY_H_
 #define MATCHSIM_REPLAY_H_
 
+#include <array>
 #include <functional>
 #include <string>
 
@@ -64,7 +65,10 @@ class ReplayWriter : public MatchObserver {
   LineSink mSink;
   std::string mError;
   bool mHeaderWritten = false;
-  std::string mTeamsJson;  // the header's last fields, once OnStart has told them
+  // The header's last fields, once OnStart has told them.
+  bool mStarted = false;
+  std::array<std::string, 2> mTeams;
+  std::array<int, 2> mPlayers = {0, 0};
 };
 
 }  // namespace matchsim

@@ -7,19 +7,50 @@ namespace {
 
 const char* SideWord(Side side) { return side == Side::kLeft ? "left" : "right"; }
 
-std::string Seconds(int cycles) { return FormatNumber(cycles * static_cast<double>(kCycleSeconds), 1); }
-
-std::string Num(double value) { return FormatNumber(value, 3); }
-
-std::string ScorerJson(const Goal& goal) {
-  if (!goal.hasScorer) return "null";
-  return std::string("{\"side\":\"") + SideWord(goal.scorerSide) +
-         "\",\"unum\":" + std::to_string(goal.scorerUnum) + "}";
+const char* EventWord(MatchEvent::Kind kind) {
+  switch (kind) {
+    case MatchEvent::Kind::kKick:
+      return "kick";
+    case MatchEvent::Kind::kGoal:
+      return "goal";
+    case MatchEvent::Kind::kMode:
+      return "mode";
+    case MatchEvent::Kind::kCrash:
+      return "crash";
+  }
+  return "";
 }
 
-std::string Pair(int a, int b) { return "[" + std::to_string(a) + "," + std::to_string(b) + "]"; }
+std::string Seconds(int cycles) { return FormatNumber(cycles * static_cast<double>(kCycleSeconds), 1); }
+
+void PutScorer(JsonWriter* w, const Goal& goal) {
+  if (!goal.hasScorer) {
+    w->Null();
+    return;
+  }
+  w->StartObject();
+  w->Key("side");
+  w->String(SideWord(goal.scorerSide));
+  w->Key("unum");
+  w->Int(goal.scorerUnum);
+  w->EndObject();
+}
+
+void PutPair(JsonWriter* w, int a, int b) {
+  w->StartArray();
+  w->Int(a);
+  w->Int(b);
+  w->EndArray();
+}
 
 }  // namespace
+
+void PutTeams(JsonWriter* w, const std::array<std::string, 2>& teams) {
+  w->StartArray();
+  PutString(w, teams[0]);
+  PutString(w, teams[1]);
+  w->EndArray();
+}
 
 std::string GoalScorerText(const Goal& goal, const std::array<std::string, 2>& teams) {
   if (!goal.hasScorer) return "for " + teams[SideIndex(goal.side)] + ", untouched";
@@ -42,93 +73,138 @@ std::string SummaryLine(const MatchResult& r) {
 }
 
 std::string JsonString(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-          out += escaped;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
+  rapidjson::StringBuffer buffer;
+  JsonWriter w(buffer);
+  PutString(&w, text);
+  return JsonText(buffer);
 }
 
-std::string ResultJson(const MatchResult& r) {
-  std::string json = "{\"teams\":[" + JsonString(r.teams[0]) + "," + JsonString(r.teams[1]) + "]";
-  json += ",\"score\":[" + std::to_string(r.score[0]) + "," + std::to_string(r.score[1]) + "]";
-  json += ",\"cycles\":" + std::to_string(r.cycles);
-  json += ",\"kicks\":[" + std::to_string(r.kicks[0]) + "," + std::to_string(r.kicks[1]) + "]";
-  json += ",\"goals\":[";
-  for (std::size_t i = 0; i < r.goals.size(); ++i) {
-    if (i > 0) json += ",";
-    const Goal& goal = r.goals[i];
-    json += "{\"cycle\":" + std::to_string(goal.cycle) + ",\"side\":\"" + SideWord(goal.side) +
-            "\",\"scorer\":" + ScorerJson(goal) + ",\"own_goal\":" + (goal.ownGoal() ? "true" : "false") +
-            "}";
+void PutResult(JsonWriter* w, const MatchResult& r) {
+  w->StartObject();
+  w->Key("teams");
+  PutTeams(w, r.teams);
+  w->Key("score");
+  PutPair(w, r.score[0], r.score[1]);
+  w->Key("cycles");
+  w->Int(r.cycles);
+  w->Key("kicks");
+  PutPair(w, r.kicks[0], r.kicks[1]);
+  w->Key("goals");
+  w->StartArray();
+  for (const Goal& goal : r.goals) {
+    w->StartObject();
+    w->Key("cycle");
+    w->Int(goal.cycle);
+    w->Key("side");
+    w->String(SideWord(goal.side));
+    w->Key("scorer");
+    PutScorer(w, goal);
+    w->Key("own_goal");
+    w->Bool(goal.ownGoal());
+    w->EndObject();
   }
-  json += "],\"crashed\":" + std::to_string(r.crashes.size());
-  json += ",\"crashes\":[";
-  for (std::size_t i = 0; i < r.crashes.size(); ++i) {
-    const Crash& c = r.crashes[i];
-    if (i > 0) json += ",";
-    json += "{\"team\":" + JsonString(c.team) + ",\"side\":\"" + SideWord(c.side) +
-            "\",\"unum\":" + std::to_string(c.unum) + ",\"cycle\":" + std::to_string(c.cycle) +
-            ",\"reason\":" + JsonString(c.reason) + "}";
+  w->EndArray();
+  w->Key("crashed");
+  w->Uint64(r.crashes.size());
+  w->Key("crashes");
+  w->StartArray();
+  for (const Crash& c : r.crashes) {
+    w->StartObject();
+    w->Key("team");
+    PutString(w, c.team);
+    w->Key("side");
+    w->String(SideWord(c.side));
+    w->Key("unum");
+    w->Int(c.unum);
+    w->Key("cycle");
+    w->Int(c.cycle);
+    w->Key("reason");
+    PutString(w, c.reason);
+    w->EndObject();
   }
-  json += "],\"seed\":" + std::to_string(r.seed);
-  json += std::string(",\"interrupted\":") + (r.interrupted ? "true" : "false");
-  json += ",\"kicks_by_player\":[";
-  for (std::size_t i = 0; i < r.kicksByPlayer.size(); ++i) {
-    const PlayerKicks& p = r.kicksByPlayer[i];
-    if (i > 0) json += ",";
-    json += std::string("{\"side\":\"") + SideWord(p.side) + "\",\"unum\":" + std::to_string(p.unum) +
-            ",\"kicks\":" + std::to_string(p.kicks) + "}";
+  w->EndArray();
+  w->Key("seed");
+  w->Uint64(r.seed);
+  w->Key("interrupted");
+  w->Bool(r.interrupted);
+  w->Key("kicks_by_player");
+  w->StartArray();
+  for (const PlayerKicks& p : r.kicksByPlayer) {
+    w->StartObject();
+    w->Key("side");
+    w->String(SideWord(p.side));
+    w->Key("unum");
+    w->Int(p.unum);
+    w->Key("kicks");
+    w->Int(p.kicks);
+    w->EndObject();
   }
-  return json + "]}";
+  w->EndArray();
+  w->EndObject();
+}
+
+std::string ResultJson(const MatchResult& result) {
+  rapidjson::StringBuffer buffer;
+  JsonWriter w(buffer);
+  PutResult(&w, result);
+  return JsonText(buffer);
 }
 
 std::string EventJson(const MatchEvent& e) {
-  std::string json = "{\"event\":\"";
-  const std::string cycle = ",\"cycle\":" + std::to_string(e.cycle);
-  const std::string side = std::string(",\"side\":\"") + SideWord(e.side) + "\"";
+  rapidjson::StringBuffer buffer;
+  JsonWriter w(buffer);
+  w.StartObject();
+  w.Key("event");
+  w.String(EventWord(e.kind));
+  w.Key("cycle");
+  w.Int(e.cycle);
+  if (e.kind != MatchEvent::Kind::kMode) {
+    w.Key("side");
+    w.String(SideWord(e.side));
+  }
   switch (e.kind) {
     case MatchEvent::Kind::kKick:
-      json += "kick\"" + cycle + side + ",\"unum\":" + std::to_string(e.unum);
-      json += ",\"pos\":[" + Num(e.kickerPos.x()) + "," + Num(e.kickerPos.y()) + "]";
-      json += ",\"ball\":[" + Num(e.ballPos.x()) + "," + Num(e.ballPos.y()) + "," + Num(e.ballPos.z()) + "]";
-      json += ",\"power\":" + Num(e.power) + ",\"angle\":" + Num(e.angleDeg);
+      w.Key("unum");
+      w.Int(e.unum);
+      w.Key("pos");
+      w.StartArray();
+      PutNumber(&w, e.kickerPos.x(), 3);
+      PutNumber(&w, e.kickerPos.y(), 3);
+      w.EndArray();
+      w.Key("ball");
+      w.StartArray();
+      PutNumber(&w, e.ballPos.x(), 3);
+      PutNumber(&w, e.ballPos.y(), 3);
+      PutNumber(&w, e.ballPos.z(), 3);
+      w.EndArray();
+      w.Key("power");
+      PutNumber(&w, e.power, 3);
+      w.Key("angle");
+      PutNumber(&w, e.angleDeg, 3);
       break;
     case MatchEvent::Kind::kGoal:
-      json += "goal\"" + cycle + side + ",\"scorer\":" + ScorerJson(e.goal);
-      json += std::string(",\"own_goal\":") + (e.goal.ownGoal() ? "true" : "false");
-      json += ",\"score\":" + Pair(e.score[0], e.score[1]);
+      w.Key("scorer");
+      PutScorer(&w, e.goal);
+      w.Key("own_goal");
+      w.Bool(e.goal.ownGoal());
+      w.Key("score");
+      PutPair(&w, e.score[0], e.score[1]);
       break;
     case MatchEvent::Kind::kMode:
-      json += "mode\"" + cycle + ",\"mode\":\"" + PlayModeWord(e.mode) + "\"";
+      w.Key("mode");
+      w.String(PlayModeWord(e.mode));
       break;
     case MatchEvent::Kind::kCrash:
-      json += "crash\"" + cycle + side + ",\"team\":" + JsonString(e.team) +
-              ",\"unum\":" + std::to_string(e.unum) + ",\"reason\":" + JsonString(e.reason);
+      w.Key("team");
+      PutString(&w, e.team);
+      w.Key("unum");
+      w.Int(e.unum);
+      w.Key("reason");
+      PutString(&w, e.reason);
       break;
   }
-  return json + "}";
+  w.EndObject();
+  return JsonText(buffer);
 }
 
 ProgressPrinter::ProgressPrinter(std::FILE* out, int totalCycles, int everyCycles)

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "json.h"
 #include "match.h"
 #include "status_line.h"
 
@@ -27,6 +28,11 @@ std::string GoalScorerText(const Goal& goal, const std::array<std::string, 2>& t
 /// "interrupted":false,"kicks_by_player":[{"side":"left","unum":1,
 /// "kicks":0},..]}. A goal nobody touched has "scorer":null.
 std::string ResultJson(const MatchResult& result);
+/// The same object, written by `w` (as the value of a member, say).
+void PutResult(JsonWriter* w, const MatchResult& result);
+
+/// The teams' names as a JSON array: ["Vantrel","Kordane"].
+void PutTeams(JsonWriter* w, const std::array<std::string, 2>& teams);
 
 /// One event as a line of JSON (without newline), positions in world-frame
 /// metres with millimetre precision:

@@ -177,6 +177,151 @@ std::string Pitch() {
   return out + Markings();
 }
 
+// The picture's opening, its background, the score and a line on the match.
+std::string Heading(const TrackRecorder& tracks, const MatchResult& result) {
+  std::string svg;
+  svg += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + F(kWidth) + "\" height=\"" + F(kHeight) +
+         "\" viewBox=\"0 0 " + F(kWidth) + " " + F(kHeight) +
+         "\" font-family=\"DejaVu Sans, Helvetica, Arial, sans-serif\">\n";
+  svg += "<rect width=\"100%\" height=\"100%\" fill=\"#111a22\"/>\n";
+  const std::string left = XmlEscape(result.teams[0]);
+  const std::string right = XmlEscape(result.teams[1]);
+  svg += "<text x=\"" + F(kWidth / 2) +
+         "\" y=\"52\" text-anchor=\"middle\" font-size=\"38\" font-weight=\"bold\" "
+         "fill=\"#f4f7f2\"><tspan fill=\"" +
+         std::string(kTeamColour[0]) + "\">" + left + "</tspan>  " + std::to_string(result.score[0]) + " : " +
+         std::to_string(result.score[1]) + "  <tspan fill=\"" + kTeamColour[1] + "\">" + right +
+         "</tspan></text>\n";
+  std::string details = std::to_string(result.cycles) + " cycles (" +
+                        F(result.cycles * static_cast<double>(kCycleSeconds)) + " s)";
+  if (tracks.windowed()) {
+    details = "cycles " + std::to_string(tracks.from()) + "\u2013" + std::to_string(tracks.lastCycle()) +
+              " of " + details;
+  }
+  details += "  \u00b7  kicks " + std::to_string(result.kicks[0]) + " : " + std::to_string(result.kicks[1]) +
+             "  \u00b7  crashed " + std::to_string(result.crashes.size()) + "  \u00b7  seed " +
+             std::to_string(result.seed);
+  if (result.interrupted) details += "  \u00b7  interrupted";
+  svg += "<text x=\"" + F(kWidth / 2) +
+         "\" y=\"80\" text-anchor=\"middle\" font-size=\"15\" fill=\"#9fb0bf\">" + details + "</text>\n";
+  return svg;
+}
+
+// The tracks, players first and the ball on top, and rings where the goals
+// went in.
+std::string Tracks(const TrackRecorder& tracks) {
+  std::string svg;
+  for (const auto& player : tracks.players()) {
+    const std::string attributes = std::string("fill=\"none\" stroke=\"") +
+                                   kTeamColour[SideIndex(player.side)] +
+                                   "\" stroke-opacity=\"0.4\" stroke-width=\"1.4\" stroke-linejoin=\"round\" "
+                                   "stroke-linecap=\"round\"";
+    for (const auto& stretch : player.track) svg += Polyline(stretch, attributes);
+  }
+  for (const auto& stretch : tracks.ball()) {
+    svg += Polyline(stretch, std::string("fill=\"none\" stroke=\"") + kBallColour +
+                                 "\" stroke-opacity=\"0.9\" stroke-width=\"1.4\" stroke-linejoin=\"round\"");
+  }
+
+  // Where the goals went in.
+  for (const auto& spot : tracks.goalSpots()) {
+    svg += Circle(spot.x, spot.y, 11,
+                  std::string("fill=\"none\" stroke=\"") + kBallColour + "\" stroke-width=\"3\"");
+  }
+  return svg;
+}
+
+// Final positions with the uniform numbers. Discs that would overlap are
+// moved apart so that every number stays readable; a thin line leads from
+// a moved disc to the player's true place.
+std::string FinalPlaces(const TrackRecorder& tracks) {
+  std::string svg;
+  std::vector<Mark> places;
+  for (const auto& player : tracks.players()) places.push_back(Mark{Px(player.last.x), Py(player.last.y)});
+  const std::vector<Mark> discs = Spread(places, 2.0 * kDiscRadius + 1.0);
+  for (std::size_t i = 0; i < discs.size(); ++i) {
+    if (std::hypot(discs[i].x - places[i].x, discs[i].y - places[i].y) < 1.0) continue;
+    svg += "<line x1=\"" + F(places[i].x) + "\" y1=\"" + F(places[i].y) + "\" x2=\"" + F(discs[i].x) +
+           "\" y2=\"" + F(discs[i].y) + "\" stroke=\"#f4f7f2\" stroke-opacity=\"0.8\" stroke-width=\"1\"/>\n";
+    svg += "<circle cx=\"" + F(places[i].x) + "\" cy=\"" + F(places[i].y) + "\" r=\"2\" fill=\"#f4f7f2\"/>\n";
+  }
+  for (std::size_t i = 0; i < discs.size(); ++i) {
+    const auto& player = tracks.players()[i];
+    svg += "<circle cx=\"" + F(discs[i].x) + "\" cy=\"" + F(discs[i].y) + "\" r=\"" + F(kDiscRadius) +
+           "\" fill=\"" + kTeamColour[SideIndex(player.side)] +
+           "\" stroke=\"#111a22\" stroke-width=\"1.5\"/>\n";
+    svg += "<text x=\"" + F(discs[i].x) + "\" y=\"" + F(discs[i].y + 3.5) +
+           "\" text-anchor=\"middle\" font-size=\"10\" font-weight=\"bold\" fill=\"#111a22\">" +
+           std::to_string(player.unum) + "</text>\n";
+  }
+  svg += Circle(tracks.lastBall().x, tracks.lastBall().y, 4.5,
+                "fill=\"#ffffff\" stroke=\"#111a22\" stroke-width=\"1.5\"");
+  return svg;
+}
+
+// The goals along the match's time, with the score after each.
+std::string GoalLine(const TrackRecorder& tracks, const MatchResult& result) {
+  std::string svg;
+  const double lineY = kHeader + kAreaHeight + 40;
+  const double x0 = kMargin + 70;
+  const double x1 = kWidth - kMargin - 70;
+  svg += "<text x=\"" + F(kMargin + 8) + "\" y=\"" + F(lineY + 5) +
+         "\" font-size=\"14\" fill=\"#c9d4de\">goals</text>\n";
+  svg += "<line x1=\"" + F(x0) + "\" y1=\"" + F(lineY) + "\" x2=\"" + F(x1) + "\" y2=\"" + F(lineY) +
+         "\" stroke=\"#3b4b59\" stroke-width=\"4\" stroke-linecap=\"round\"/>\n";
+  svg += "<text x=\"" + F(x1 + 12) + "\" y=\"" + F(lineY + 5) + "\" font-size=\"13\" fill=\"#6f8191\">" +
+         F(result.cycles * static_cast<double>(kCycleSeconds)) + " s</text>\n";
+  if (tracks.windowed() && tracks.lastCycle() >= 0 && result.cycles > 0) {
+    // The window drawn above, on the match's time line.
+    const double w0 = x0 + (x1 - x0) * std::min(1.0, static_cast<double>(tracks.from()) / result.cycles);
+    const double w1 = x0 + (x1 - x0) * std::min(1.0, static_cast<double>(tracks.lastCycle()) / result.cycles);
+    svg += "<rect x=\"" + F(w0 - 2) + "\" y=\"" + F(lineY - 7) + "\" width=\"" + F(w1 - w0 + 4) +
+           "\" height=\"14\" rx=\"4\" fill=\"#f4f7f2\" fill-opacity=\"0.25\"/>\n";
+  }
+  int score[2] = {0, 0};
+  double lastLabel = -1000.0;
+  for (const Goal& goal : result.goals) {
+    ++score[SideIndex(goal.side)];
+    const double x =
+        x0 + (x1 - x0) * (result.cycles > 0 ? static_cast<double>(goal.cycle) / result.cycles : 0.0);
+    svg += "<circle cx=\"" + F(x) + "\" cy=\"" + F(lineY) + "\" r=\"6\" fill=\"" +
+           kTeamColour[SideIndex(goal.side)] + "\" stroke=\"#111a22\" stroke-width=\"1.5\"/>\n";
+    if (x - lastLabel >= 34.0) {  // labels that would overlap are left out
+      svg += "<text x=\"" + F(x) + "\" y=\"" + F(lineY - 12) +
+             "\" text-anchor=\"middle\" font-size=\"12\" fill=\"#c9d4de\">" + std::to_string(score[0]) + ":" +
+             std::to_string(score[1]) + "</text>\n";
+      lastLabel = x;
+    }
+  }
+  return svg;
+}
+
+// What the colours and marks mean.
+std::string Legend(const TrackRecorder& tracks, const MatchResult& result) {
+  std::string svg;
+  const std::string left = XmlEscape(result.teams[0]);
+  const std::string right = XmlEscape(result.teams[1]);
+  const double y = kHeader + kAreaHeight + 84;
+  double x = kMargin + 8;
+  auto legend = [&](const char* colour, const std::string& label) {
+    svg += "<line x1=\"" + F(x) + "\" y1=\"" + F(y - 5) + "\" x2=\"" + F(x + 28) + "\" y2=\"" + F(y - 5) +
+           "\" stroke=\"" + colour + "\" stroke-width=\"3\" stroke-linecap=\"round\"/>\n";
+    svg += "<text x=\"" + F(x + 38) + "\" y=\"" + F(y) + "\" font-size=\"14\" fill=\"#c9d4de\">" + label +
+           "</text>\n";
+    x += 60 + 8.0 * label.size();
+  };
+  legend(kTeamColour[0], left + " (attacks \u2192)");
+  legend(kTeamColour[1], right + " (attacks \u2190)");
+  legend(kBallColour, "ball");
+  const std::string when =
+      tracks.windowed() ? "at cycle " + std::to_string(std::max(tracks.lastCycle(), 0)) : "at the end";
+  svg += "<text x=\"" + F(kWidth - kMargin - 8) + "\" y=\"" + F(y) +
+         "\" text-anchor=\"end\" font-size=\"13\" fill=\"#6f8191\">dots: places " + when +
+         "  \u00b7  rings: goals  \u00b7  matchsim</text>\n";
+  return svg;
+}
+
 }  // namespace
 
 void TrackRecorder::Add(Track* track, Point point, bool newStretch) {
@@ -215,132 +360,8 @@ void TrackRecorder::OnCycle(const MatchView& view) {
 }
 
 std::string RenderSvg(const TrackRecorder& tracks, const MatchResult& result) {
-  std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + F(kWidth) + "\" height=\"" + F(kHeight) +
-         "\" viewBox=\"0 0 " + F(kWidth) + " " + F(kHeight) +
-         "\" font-family=\"DejaVu Sans, Helvetica, Arial, sans-serif\">\n";
-  svg += "<rect width=\"100%\" height=\"100%\" fill=\"#111a22\"/>\n";
-
-  // The score.
-  const std::string left = XmlEscape(result.teams[0]);
-  const std::string right = XmlEscape(result.teams[1]);
-  svg += "<text x=\"" + F(kWidth / 2) +
-         "\" y=\"52\" text-anchor=\"middle\" font-size=\"38\" font-weight=\"bold\" "
-         "fill=\"#f4f7f2\"><tspan fill=\"" +
-         std::string(kTeamColour[0]) + "\">" + left + "</tspan>  " + std::to_string(result.score[0]) + " : " +
-         std::to_string(result.score[1]) + "  <tspan fill=\"" + kTeamColour[1] + "\">" + right +
-         "</tspan></text>\n";
-  std::string details = std::to_string(result.cycles) + " cycles (" +
-                        F(result.cycles * static_cast<double>(kCycleSeconds)) + " s)";
-  if (tracks.windowed()) {
-    details = "cycles " + std::to_string(tracks.from()) + "\u2013" + std::to_string(tracks.lastCycle()) +
-              " of " + details;
-  }
-  details += "  \u00b7  kicks " + std::to_string(result.kicks[0]) + " : " + std::to_string(result.kicks[1]) +
-             "  \u00b7  crashed " + std::to_string(result.crashes.size()) + "  \u00b7  seed " +
-             std::to_string(result.seed);
-  if (result.interrupted) details += "  \u00b7  interrupted";
-  svg += "<text x=\"" + F(kWidth / 2) +
-         "\" y=\"80\" text-anchor=\"middle\" font-size=\"15\" fill=\"#9fb0bf\">" + details + "</text>\n";
-
-  svg += Pitch();
-
-  // Tracks: players first, the ball on top.
-  for (const auto& player : tracks.players()) {
-    const std::string attributes = std::string("fill=\"none\" stroke=\"") +
-                                   kTeamColour[SideIndex(player.side)] +
-                                   "\" stroke-opacity=\"0.4\" stroke-width=\"1.4\" stroke-linejoin=\"round\" "
-                                   "stroke-linecap=\"round\"";
-    for (const auto& stretch : player.track) svg += Polyline(stretch, attributes);
-  }
-  for (const auto& stretch : tracks.ball()) {
-    svg += Polyline(stretch, std::string("fill=\"none\" stroke=\"") + kBallColour +
-                                 "\" stroke-opacity=\"0.9\" stroke-width=\"1.4\" stroke-linejoin=\"round\"");
-  }
-
-  // Where the goals went in.
-  for (const auto& spot : tracks.goalSpots()) {
-    svg += Circle(spot.x, spot.y, 11,
-                  std::string("fill=\"none\" stroke=\"") + kBallColour + "\" stroke-width=\"3\"");
-  }
-
-  // Final positions with the uniform numbers. Discs that would overlap are
-  // moved apart so that every number stays readable; a thin line leads from
-  // a moved disc to the player's true place.
-  std::vector<Mark> places;
-  for (const auto& player : tracks.players()) places.push_back(Mark{Px(player.last.x), Py(player.last.y)});
-  const std::vector<Mark> discs = Spread(places, 2.0 * kDiscRadius + 1.0);
-  for (std::size_t i = 0; i < discs.size(); ++i) {
-    if (std::hypot(discs[i].x - places[i].x, discs[i].y - places[i].y) < 1.0) continue;
-    svg += "<line x1=\"" + F(places[i].x) + "\" y1=\"" + F(places[i].y) + "\" x2=\"" + F(discs[i].x) +
-           "\" y2=\"" + F(discs[i].y) + "\" stroke=\"#f4f7f2\" stroke-opacity=\"0.8\" stroke-width=\"1\"/>\n";
-    svg += "<circle cx=\"" + F(places[i].x) + "\" cy=\"" + F(places[i].y) + "\" r=\"2\" fill=\"#f4f7f2\"/>\n";
-  }
-  for (std::size_t i = 0; i < discs.size(); ++i) {
-    const auto& player = tracks.players()[i];
-    svg += "<circle cx=\"" + F(discs[i].x) + "\" cy=\"" + F(discs[i].y) + "\" r=\"" + F(kDiscRadius) +
-           "\" fill=\"" + kTeamColour[SideIndex(player.side)] +
-           "\" stroke=\"#111a22\" stroke-width=\"1.5\"/>\n";
-    svg += "<text x=\"" + F(discs[i].x) + "\" y=\"" + F(discs[i].y + 3.5) +
-           "\" text-anchor=\"middle\" font-size=\"10\" font-weight=\"bold\" fill=\"#111a22\">" +
-           std::to_string(player.unum) + "</text>\n";
-  }
-  svg += Circle(tracks.lastBall().x, tracks.lastBall().y, 4.5,
-                "fill=\"#ffffff\" stroke=\"#111a22\" stroke-width=\"1.5\"");
-
-  // The goals along the match's time, with the score after each.
-  const double lineY = kHeader + kAreaHeight + 40;
-  const double x0 = kMargin + 70;
-  const double x1 = kWidth - kMargin - 70;
-  svg += "<text x=\"" + F(kMargin + 8) + "\" y=\"" + F(lineY + 5) +
-         "\" font-size=\"14\" fill=\"#c9d4de\">goals</text>\n";
-  svg += "<line x1=\"" + F(x0) + "\" y1=\"" + F(lineY) + "\" x2=\"" + F(x1) + "\" y2=\"" + F(lineY) +
-         "\" stroke=\"#3b4b59\" stroke-width=\"4\" stroke-linecap=\"round\"/>\n";
-  svg += "<text x=\"" + F(x1 + 12) + "\" y=\"" + F(lineY + 5) + "\" font-size=\"13\" fill=\"#6f8191\">" +
-         F(result.cycles * static_cast<double>(kCycleSeconds)) + " s</text>\n";
-  if (tracks.windowed() && tracks.lastCycle() >= 0 && result.cycles > 0) {
-    // The window drawn above, on the match's time line.
-    const double w0 = x0 + (x1 - x0) * std::min(1.0, static_cast<double>(tracks.from()) / result.cycles);
-    const double w1 = x0 + (x1 - x0) * std::min(1.0, static_cast<double>(tracks.lastCycle()) / result.cycles);
-    svg += "<rect x=\"" + F(w0 - 2) + "\" y=\"" + F(lineY - 7) + "\" width=\"" + F(w1 - w0 + 4) +
-           "\" height=\"14\" rx=\"4\" fill=\"#f4f7f2\" fill-opacity=\"0.25\"/>\n";
-  }
-  int score[2] = {0, 0};
-  double lastLabel = -1000.0;
-  for (const Goal& goal : result.goals) {
-    ++score[SideIndex(goal.side)];
-    const double x =
-        x0 + (x1 - x0) * (result.cycles > 0 ? static_cast<double>(goal.cycle) / result.cycles : 0.0);
-    svg += "<circle cx=\"" + F(x) + "\" cy=\"" + F(lineY) + "\" r=\"6\" fill=\"" +
-           kTeamColour[SideIndex(goal.side)] + "\" stroke=\"#111a22\" stroke-width=\"1.5\"/>\n";
-    if (x - lastLabel >= 34.0) {  // labels that would overlap are left out
-      svg += "<text x=\"" + F(x) + "\" y=\"" + F(lineY - 12) +
-             "\" text-anchor=\"middle\" font-size=\"12\" fill=\"#c9d4de\">" + std::to_string(score[0]) + ":" +
-             std::to_string(score[1]) + "</text>\n";
-      lastLabel = x;
-    }
-  }
-
-  // Legend.
-  const double y = kHeader + kAreaHeight + 84;
-  double x = kMargin + 8;
-  auto legend = [&](const char* colour, const std::string& label) {
-    svg += "<line x1=\"" + F(x) + "\" y1=\"" + F(y - 5) + "\" x2=\"" + F(x + 28) + "\" y2=\"" + F(y - 5) +
-           "\" stroke=\"" + colour + "\" stroke-width=\"3\" stroke-linecap=\"round\"/>\n";
-    svg += "<text x=\"" + F(x + 38) + "\" y=\"" + F(y) + "\" font-size=\"14\" fill=\"#c9d4de\">" + label +
-           "</text>\n";
-    x += 60 + 8.0 * label.size();
-  };
-  legend(kTeamColour[0], left + " (attacks \u2192)");
-  legend(kTeamColour[1], right + " (attacks \u2190)");
-  legend(kBallColour, "ball");
-  const std::string when =
-      tracks.windowed() ? "at cycle " + std::to_string(std::max(tracks.lastCycle(), 0)) : "at the end";
-  svg += "<text x=\"" + F(kWidth - kMargin - 8) + "\" y=\"" + F(y) +
-         "\" text-anchor=\"end\" font-size=\"13\" fill=\"#6f8191\">dots: places " + when +
-         "  \u00b7  rings: goals  \u00b7  matchsim</text>\n";
-  svg += "</svg>\n";
-  return svg;
+  return Heading(tracks, result) + Pitch() + Tracks(tracks) + FinalPlaces(tracks) + GoalLine(tracks, result) +
+         Legend(tracks, result) + "</svg>\n";
 }
 
 bool WriteSvg(const std::string& path, const TrackRecorder& tracks, const MatchResult& result,

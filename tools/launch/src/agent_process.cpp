@@ -200,6 +200,132 @@ int Lift(int fd) { return fd < 0 ? -1 : fcntl(fd, F_DUPFD, 10); }
   Fail(5, Report::kExec);
 }
 
+// Why a start with `options` cannot work; empty when it can.
+std::string OptionsProblem(const Options& options) {
+  if (options.standardOutput.kind() == Output::Kind::kStandardOutput) {
+    return "standard output cannot go to itself";
+  }
+  if (options.standardError.kind() == Output::Kind::kPipe) {
+    return "standard error joins a pipe only through standard output";
+  }
+  if (options.standardOutput.kind() == Output::Kind::kPipe && !options.outputSink) {
+    return "an output pipe needs a sink";
+  }
+  return "";
+}
+
+// Writing to a child that has died must fail (kClosed), not end the
+// parent; a handler the parent installed stays.
+void IgnoreBrokenPipes() {
+  struct sigaction pipeAction;
+  if (sigaction(SIGPIPE, nullptr, &pipeAction) == 0 && pipeAction.sa_handler == SIG_DFL) {
+    signal(SIGPIPE, SIG_IGN);
+  }
+}
+
+// The path the child runs: the program found as execvp finds it, made
+// absolute when the child changes its working directory, so that the program
+// found is the one run.
+bool ResolveProgram(const Options& options, std::string* path, std::string* error) {
+  std::string reason;
+  if (!FindProgram(options.program, path, &reason)) {
+    *error = "cannot run " + options.program + ": " + reason;
+    return false;
+  }
+  if (!options.workingDirectory.empty() && (*path)[0] != '/') {
+    char here[PATH_MAX];
+    if (getcwd(here, sizeof here) == nullptr) {
+      *error = "cannot run " + options.program + ": " + strerror(errno);
+      return false;
+    }
+    *path = std::string(here) + "/" + *path;
+  }
+  return true;
+}
+
+// The descriptors of one start. Every one is opened close-on-exec, so that
+// no other child started meanwhile inherits it; the child puts its own in
+// place. What is still held is closed with the object.
+struct StartDescriptors {
+  int standardOutput = -1;
+  int standardError = -1;
+  int outputPipe = -1;  // the parent's end, with Output::Pipe()
+  int toChild[2] = {-1, -1};
+  int fromChild[2] = {-1, -1};
+  int report[2] = {-1, -1};
+
+  StartDescriptors() = default;
+  StartDescriptors(const StartDescriptors&) = delete;
+  StartDescriptors& operator=(const StartDescriptors&) = delete;
+  ~StartDescriptors() { CloseAll(); }
+
+  bool Open(const Options& options, std::string* error) {
+    if (!OpenOutput(options.standardOutput, &standardOutput, &outputPipe, error) ||
+        !OpenOutput(options.standardError, &standardError, &outputPipe, error)) {
+      return false;
+    }
+    if ((options.link && (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0)) ||
+        pipe2(report, O_CLOEXEC) != 0) {
+      *error = std::string("pipe: ") + strerror(errno);
+      return false;
+    }
+    return true;
+  }
+
+  void CloseAll() {
+    for (int* fd : {&standardOutput, &standardError, &outputPipe, &toChild[0], &toChild[1], &fromChild[0],
+                    &fromChild[1], &report[0], &report[1]}) {
+      CloseFd(fd);
+    }
+  }
+};
+
+// The ends of a started child's pipes that the parent keeps.
+struct ParentEnds {
+  int write = -1;   // the child's descriptor 3
+  int read = -1;    // the child's descriptor 4
+  int output = -1;  // the child's standard output, with Output::Pipe()
+  int report = -1;  // closes on the child's exec, or brings its Report
+};
+
+// Forks the child that becomes the program at `path`. In the parent the ends
+// it keeps go to *ends and every other descriptor of *fds is closed. The
+// child's pid, or -1 with the reason in *error when fork fails.
+pid_t ForkProgram(const Options& options, const std::string& path, StartDescriptors* fds, ParentEnds* ends,
+                  std::string* error) {
+  std::vector<std::string> args;
+  args.push_back(options.program);
+  args.insert(args.end(), options.args.begin(), options.args.end());
+  std::vector<char*> argv = Pointers(args);
+  std::vector<std::string> env = Environment(options.environment);
+  std::vector<char*> envp = Pointers(env);
+  const Plan plan{path.c_str(),
+                  argv.data(),
+                  envp.data(),
+                  options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str(),
+                  fds->toChild[0],
+                  fds->fromChild[1],
+                  fds->standardOutput,
+                  fds->standardError,
+                  options.standardError.kind() == Output::Kind::kStandardOutput,
+                  fds->report[1],
+                  getpid()};
+
+  const pid_t pid = fork();
+  if (pid == 0) BecomeProgram(plan);
+  const int forkErrno = errno;
+  if (pid < 0) {
+    fds->CloseAll();
+    *error = std::string("fork: ") + strerror(forkErrno);
+    return -1;
+  }
+  *ends = ParentEnds{fds->toChild[1], fds->fromChild[0], fds->outputPipe, fds->report[0]};
+  fds->toChild[1] = fds->fromChild[0] = fds->outputPipe = fds->report[0] = -1;  // kept from CloseAll
+  fds->CloseAll();
+  setpgid(pid, pid);  // also here, so that the group exists whichever runs first
+  return pid;
+}
+
 }  // namespace
 
 bool BecomeSubreaper() { return prctl(PR_SET_CHILD_SUBREAPER, 1) == 0; }
@@ -277,102 +403,34 @@ bool AgentProcess::Start(const Options& options, std::string* error) {
   mWaitStatus = -1;
   mKilled = false;
   memset(&mUsage, 0, sizeof mUsage);
-  if (options.standardOutput.kind() == Output::Kind::kStandardOutput) {
-    *error = "cannot run " + options.program + ": standard output cannot go to itself";
+  const std::string problem = OptionsProblem(options);
+  if (!problem.empty()) {
+    *error = "cannot run " + options.program + ": " + problem;
     return false;
   }
-  if (options.standardError.kind() == Output::Kind::kPipe) {
-    *error = "cannot run " + options.program + ": standard error joins a pipe only through standard output";
-    return false;
-  }
-  if (options.standardOutput.kind() == Output::Kind::kPipe && !options.outputSink) {
-    *error = "cannot run " + options.program + ": an output pipe needs a sink";
-    return false;
-  }
-  // Writing to a child that has died must fail (kClosed), not end the
-  // parent; a handler the parent installed stays.
-  struct sigaction pipeAction;
-  if (sigaction(SIGPIPE, nullptr, &pipeAction) == 0 && pipeAction.sa_handler == SIG_DFL) {
-    signal(SIGPIPE, SIG_IGN);
-  }
+  IgnoreBrokenPipes();
   std::string path;
-  std::string reason;
-  if (!FindProgram(options.program, &path, &reason)) {
-    *error = "cannot run " + options.program + ": " + reason;
-    return false;
-  }
-  // The program found is the one run, also from another working directory.
-  if (!options.workingDirectory.empty() && path[0] != '/') {
-    char here[PATH_MAX];
-    if (getcwd(here, sizeof here) == nullptr) {
-      *error = "cannot run " + options.program + ": " + strerror(errno);
-      return false;
-    }
-    path = std::string(here) + "/" + path;
-  }
-
-  // Every descriptor is opened close-on-exec, so that no other child started
-  // meanwhile inherits it; the child puts its own in place.
-  int standardOutput = -1;
-  int standardError = -1;
-  int outputPipe = -1;  // the parent's end, with Output::Pipe()
-  int toChild[2] = {-1, -1};
-  int fromChild[2] = {-1, -1};
-  int report[2] = {-1, -1};
-  auto closeAll = [&] {
-    for (int* fd : {&standardOutput, &standardError, &outputPipe, &toChild[0], &toChild[1], &fromChild[0],
-                    &fromChild[1], &report[0], &report[1]}) {
-      CloseFd(fd);
-    }
-  };
-  if (!OpenOutput(options.standardOutput, &standardOutput, &outputPipe, error) ||
-      !OpenOutput(options.standardError, &standardError, &outputPipe, error)) {
-    closeAll();
-    return false;
-  }
-  if ((options.link && (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0)) ||
-      pipe2(report, O_CLOEXEC) != 0) {
-    *error = std::string("pipe: ") + strerror(errno);
-    closeAll();
-    return false;
-  }
-
-  std::vector<std::string> args;
-  args.push_back(options.program);
-  args.insert(args.end(), options.args.begin(), options.args.end());
-  std::vector<char*> argv = Pointers(args);
-  std::vector<std::string> env = Environment(options.environment);
-  std::vector<char*> envp = Pointers(env);
-  const Plan plan{path.c_str(),
-                  argv.data(),
-                  envp.data(),
-                  options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str(),
-                  toChild[0],
-                  fromChild[1],
-                  standardOutput,
-                  standardError,
-                  options.standardError.kind() == Output::Kind::kStandardOutput,
-                  report[1],
-                  getpid()};
-
-  const pid_t pid = fork();
-  if (pid == 0) BecomeProgram(plan);
-  const int forkErrno = errno;
-  const int ours[3] = {toChild[1], fromChild[0], outputPipe};
-  toChild[1] = fromChild[0] = outputPipe = -1;  // kept from closeAll
-  const int reportFd = report[0];
-  report[0] = -1;
-  closeAll();
-  if (pid < 0) {
-    for (int fd : {ours[0], ours[1], ours[2], reportFd}) {
-      if (fd >= 0) close(fd);
-    }
-    *error = std::string("fork: ") + strerror(forkErrno);
-    return false;
-  }
-  setpgid(pid, pid);  // also here, so that the group exists whichever runs first
+  if (!ResolveProgram(options, &path, error)) return false;
+  StartDescriptors fds;
+  if (!fds.Open(options, error)) return false;
+  ParentEnds ends;
+  const pid_t pid = ForkProgram(options, path, &fds, &ends, error);
+  if (pid < 0) return false;
   mPid = pid;
+  mWriteFd = ends.write;
+  mReadFd = ends.read;
+  mOutputFd = ends.output;
+  mOutputSink = options.outputSink;
+  if (!AwaitExec(ends.report, options, error)) return false;
+  // Writes must never wait past a deadline; reads are asked with poll first
+  // when there is one, and otherwise block in the read itself, so that a
+  // parent in lockstep with its child wakes as soon as it can.
+  if (mWriteFd >= 0) fcntl(mWriteFd, F_SETFL, fcntl(mWriteFd, F_GETFL) | O_NONBLOCK);
+  mDecoder = quorvin::FrameDecoder(options.maxReceiveBody);
+  return true;
+}
 
+bool AgentProcess::AwaitExec(int reportFd, const Options& options, std::string* error) {
   // The report pipe closes on exec; a report instead means the child failed.
   Report r{};
   ssize_t got;
@@ -380,34 +438,23 @@ bool AgentProcess::Start(const Options& options, std::string* error) {
     got = read(reportFd, &r, sizeof r);
   } while (got < 0 && errno == EINTR);
   close(reportFd);
-  mWriteFd = ours[0];
-  mReadFd = ours[1];
-  mOutputFd = ours[2];
-  mOutputSink = options.outputSink;
-  if (got == static_cast<ssize_t>(sizeof r)) {
-    Wait(true);
-    CloseDescriptors();
-    mWaitStatus = -1;  // as if it never started
-    memset(&mUsage, 0, sizeof mUsage);
-    switch (r.step) {
-      case Report::kWorkingDirectory:
-        *error = "cannot change to directory " + options.workingDirectory + ": " + strerror(r.error);
-        break;
-      case Report::kExec:
-        *error = "cannot run " + options.program + ": " + strerror(r.error);
-        break;
-      default:
-        *error = "cannot set up " + options.program + ": " + strerror(r.error);
-        break;
-    }
-    return false;
+  if (got != static_cast<ssize_t>(sizeof r)) return true;
+  Wait(true);
+  CloseDescriptors();
+  mWaitStatus = -1;  // as if it never started
+  memset(&mUsage, 0, sizeof mUsage);
+  switch (r.step) {
+    case Report::kWorkingDirectory:
+      *error = "cannot change to directory " + options.workingDirectory + ": " + strerror(r.error);
+      break;
+    case Report::kExec:
+      *error = "cannot run " + options.program + ": " + strerror(r.error);
+      break;
+    default:
+      *error = "cannot set up " + options.program + ": " + strerror(r.error);
+      break;
   }
-  // Writes must never wait past a deadline; reads are asked with poll first
-  // when there is one, and otherwise block in the read itself, so that a
-  // parent in lockstep with its child wakes as soon as it can.
-  if (mWriteFd >= 0) fcntl(mWriteFd, F_SETFL, fcntl(mWriteFd, F_GETFL) | O_NONBLOCK);
-  mDecoder = quorvin::FrameDecoder(options.maxReceiveBody);
-  return true;
+  return false;
 }
 
 AgentProcess::Result AgentProcess::Send(std::string_view body, Deadline deadline) {

@@ -63,12 +63,32 @@ TEST(ConfigTest, RefusesBadValues) {
     EXPECT_FALSE(ParseConfig(With(c.option, c.value), &config, &error)) << c.option << " " << c.value;
     EXPECT_EQ(error.substr(0, std::string(c.error).size()), c.error);
   }
-  std::vector<std::string> missing = Options();
-  missing.resize(missing.size() - 2);
-  LeagueConfig config;
+  for (const auto& [options, error] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+           {{"--b", "x", "--matchsim", "m"}, "--a is missing: agent A's command (scripts/league --help)"},
+           {{"--a", "x", "--matchsim", "m"}, "--b is missing: agent B's command"},
+           {{"--a", "x", "--b", "y"}, "--matchsim names no program"},
+           {{"--a", "x", "--b", "y", "--matchsim", "m", "--seeds", "4"},
+            "unknown configuration option --seeds"},
+           {{"--a", "x", "--b", "y", "--matchsim"}, "--matchsim needs a value"},
+       }) {
+    LeagueConfig config;
+    std::string why;
+    EXPECT_FALSE(ParseConfig(options, &config, &why));
+    EXPECT_EQ(why, error);
+  }
+}
+
+TEST(ConfigTest, MatchOptionsAndUserEnvHaveDefaults) {
+  LeagueConfig c;
   std::string error;
-  EXPECT_FALSE(ParseConfig(missing, &config, &error));
-  EXPECT_EQ(error, "--user-env is missing");
+  ASSERT_TRUE(ParseConfig({"--a", "build/strikel", "--b", "build/strikel", "--matchsim", "build/matchsim"},
+                          &c, &error))
+      << error;
+  EXPECT_EQ(c.players, 11);
+  EXPECT_EQ(c.cycles, 3000);
+  EXPECT_EQ(c.noise, 0.2);
+  EXPECT_EQ(c.timeout, 5.0);
+  EXPECT_FALSE(c.userEnv);
 }
 
 TEST(ConfigTest, JsonReadsBackAndDifferencesAreNamed) {

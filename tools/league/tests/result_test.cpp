@@ -43,6 +43,28 @@ TEST(ResultTest, JobsAreNamedBySeedAndSide) {
   EXPECT_EQ(JobName(JobId{18446744073709551615ULL, false}), "seed18446744073709551615-a-right");
 }
 
+// What play-match runs: the configuration's options, the job's seed and
+// sides, the agents without the user's environment unless it is allowed.
+TEST(ResultTest, AJobsWordsPlayItsMatch) {
+  LeagueConfig c = Config();
+  c.noise = 0.25;
+  auto joined = [](const std::vector<std::string>& words) {
+    std::string text;
+    for (const std::string& word : words) text += (text.empty() ? "" : "|") + word;
+    return text;
+  };
+  EXPECT_EQ(joined(MatchWords(c, JobId{7, true}, "")),
+            "env|-u|HOME|-u|STRIKEL_SCRIPT|build/matchsim|--players|2|--cycles|300|--seed|7|--noise|0.25|"
+            "--timeout|5|--left|TeamA|--right|TeamB|--left-agent|build/strikel|--right-agent|build/other|"
+            "--quiet|--json");
+  c.userEnv = true;
+  EXPECT_EQ(
+      joined(MatchWords(c, JobId{8, false}, "/tmp/logs")),
+      "build/matchsim|--players|2|--cycles|300|--seed|8|--noise|0.25|--timeout|5|--left|TeamB|--right|"
+      "TeamA|--left-agent|build/other|--right-agent|build/strikel|--logs|/tmp/logs/seed8-a-right|--json");
+  EXPECT_EQ(DefaultMatchLimit(c), 90);
+}
+
 TEST(ResultTest, ARunnersLineIsSplitIntoItsFields) {
   const JobOutput o = Parsed(Line(MatchJson() + "\twith\ttabs"));
   EXPECT_EQ(o.job, (JobId{7, false}));

@@ -103,6 +103,17 @@ TEST(ReportTest, EventsAreOneLineOfJsonEach) {
 
 TEST(ReportTest, JsonStringsEscapeQuotesBackslashesAndControls) {
   EXPECT_EQ(JsonString("a\"b\\c\nd\x01"), "\"a\\\"b\\\\c\\nd\\u0001\"");
+  EXPECT_EQ(JsonString(std::string("\r\t\x1f\0\xc3\xa9", 6)), "\"\\r\\t\\u001F\\u0000\xc3\xa9\"");
+}
+
+// Numbers keep the simulator's fixed form, which RapidJSON's Double would not.
+TEST(ReportTest, JsonNumbersAreWrittenAsFormatNumberWritesThem) {
+  rapidjson::StringBuffer buffer;
+  JsonWriter w(buffer);
+  w.StartArray();
+  for (double value : {105.0, 0.111, -2.5, -0.0001, double{0.1f}}) PutNumber(&w, value, 3);
+  w.EndArray();
+  EXPECT_EQ(JsonText(buffer), "[105,0.111,-2.5,0,0.1]");
 }
 
 }  // namespace

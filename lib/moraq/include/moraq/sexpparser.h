@@ -1,14 +1,12 @@
 // S-expression parser, created through the core under the class name
 // "SexpParser".
 //
-// Grammar: atoms are runs of bytes other than blanks (space, tab, CR, LF),
-// '(' and ')'; lists are atoms and lists in brackets. Every complete
-// top-level list becomes one predicate: its first element, if an atom, is the
-// name and the rest are the parameters (a list that is empty or starts with a
-// list has an empty name and all its elements as parameters). Text outside
-// top-level lists, such as the message's kind letter, is ignored, and so is
-// an unclosed list at the end. The parser never recurses and never reads
-// outside the input, whatever the bytes.
+// The text is read as sexpreader.h's grammar says. Every complete top-level
+// list becomes one predicate: its first element, if an atom, is the name and
+// the rest are the parameters (a list that is empty or starts with a list has
+// an empty name and all its elements as parameters). Text outside top-level
+// lists, such as the message's kind letter, is ignored, and so is an unclosed
+// list at the end.
 #ifndef MORAQ_SEXPPARSER_H_
 #define MORAQ_SEXPPARSER_H_
 

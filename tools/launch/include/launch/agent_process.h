@@ -213,6 +213,10 @@ class AgentProcess {
  private:
   /// Waits for the child, blocking or not; true once it is reaped.
   bool Wait(bool block);
+  /// Reads the report pipe of the child just started, whose reading end is
+  /// `reportFd` (closed here): true once the child has run exec; false with
+  /// the reason after reaping a child that failed before it.
+  bool AwaitExec(int reportFd, const Options& options, std::string* error);
   /// Waits until `fd` is ready for `events` or the child's output has
   /// something (which is then drained), until `deadline`: 1 when `fd` is
   /// ready, 0 at the deadline, -1 with errno on failure.
