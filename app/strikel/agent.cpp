@@ -9,6 +9,7 @@
 #include "kelvane/core.h"
 #include "kicknrun.h"
 #include "kicknrun_c.h"
+#include "striker_c.h"
 #include "worldmodel.h"
 #include "worldmodel_c.h"
 
@@ -39,6 +40,7 @@ void RegisterAgentClasses(kelvane::Core& core) {
   core.RegisterClassObject(new Class_CommServer, "");
   core.RegisterClassObject(new Class_WorldModel, "");
   core.RegisterClassObject(new Class_KickNRun, "");
+  core.RegisterClassObject(new Class_Striker, "");
 }
 
 AgentNodes BuildAgentScene(const boost::shared_ptr<kelvane::Core>& core, int readFd, int writeFd) {
