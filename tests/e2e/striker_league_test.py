@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Striker against KickNRun in a small, short league through scripts/league:
-3 against 3 for 600 cycles over 3 seeds, each played with the sides
-swapped. A sanity check that the stronger play wins more matches than it
-loses, and that nobody crashed; the figures of the README come from full
-leagues, not from here.
+11 against 11 (Striker's line-up needs its forwards, numbers 6 to 11, to
+attack) for 1000 cycles over 3 seeds, each played with the sides swapped.
+A sanity check that the stronger play wins more matches than it loses, and
+that nobody crashed; the figures of the README come from full leagues, not
+from here.
 
 usage: striker_league_test.py --build BUILD_DIR   (exit 77: skipped)
 """
@@ -30,7 +31,7 @@ def main():
     with tempfile.TemporaryDirectory(prefix="striker-league-") as out:
         args = [os.path.join(ROOT, "scripts", "league"), "--build", build,
                 "--a", "env STRIKEL_SCRIPT=app/strikel/examples/striker.rb " + strikel, "--b", strikel,
-                "--players", "3", "--cycles", "600", "--seeds", "3", "--jobs", "2",
+                "--players", "11", "--cycles", "1000", "--seeds", "3", "--jobs", "2",
                 "--match-limit", "600", "--out", os.path.join(out, "league")]
         run = subprocess.run(args, capture_output=True, text=True, timeout=1800)
         if run.returncode != 0:
