@@ -28,7 +28,9 @@ const Spot kLineUp[11] = {{-50, 0}, {-35, 20}, {-38, 7}, {-38, -7},  {-35, -20},
 
 // The message of cycle `cycle`: every body and the ball moved along its own
 // small circle, so that positions and speeds change from cycle to cycle.
-std::string SensationAt(int cycle) {
+// `onBall`: the ball lies within kick reach of the viewer, on a side that
+// turns round it from message to message.
+std::string SensationAt(int cycle, bool onBall = false) {
   using matchsim::Side;
   const float t = 0.05f * static_cast<float>(cycle);
   matchsim::World world;
@@ -48,7 +50,15 @@ std::string SensationAt(int cycle) {
   for (int i = 0; i < 1000 && referee.mode() == matchsim::PlayMode::kBeforeKickOff; ++i)
     referee.Update(world);
   referee.OnKick();
-  world.PlaceBall(1.2f + 3.0f * std::sin(0.5f * t), 3.4f + 2.0f * std::cos(0.3f * t));
+  if (onBall) {
+    const Spot& s = kLineUp[kOurUnum - 1];
+    const float phase = 0.7f * static_cast<float>(kOurUnum);
+    const float around = 0.9f * t;
+    world.PlaceBall(s.x + 1.5f * std::cos(t + phase) + 0.45f * std::cos(around),
+                    s.y + 1.5f * std::sin(t + phase) + 0.45f * std::sin(around));
+  } else {
+    world.PlaceBall(1.2f + 3.0f * std::sin(0.5f * t), 3.4f + 2.0f * std::cos(0.3f * t));
+  }
 
   matchsim::SensationWriter writer(0.0f, 1);
   matchsim::Viewer view;
@@ -63,6 +73,12 @@ std::string FullVisionSensation() { return SensationAt(0); }
 std::vector<std::string> FullVisionSensations(int count) {
   std::vector<std::string> messages;
   for (int cycle = 0; cycle < count; ++cycle) messages.push_back(SensationAt(cycle));
+  return messages;
+}
+
+std::vector<std::string> OnBallSensations(int count) {
+  std::vector<std::string> messages;
+  for (int cycle = 0; cycle < count; ++cycle) messages.push_back(SensationAt(cycle, true));
   return messages;
 }
 

@@ -24,6 +24,11 @@ std::string FullVisionSensation();
 /// benchmark that cycles through them cannot learn one message by heart.
 std::vector<std::string> FullVisionSensations(int count);
 
+/// As FullVisionSensations, but with the ball within kick reach of the
+/// viewer (0.45 m from its centre, on a side that turns from message to
+/// message): the turns in which a player on the ball chooses its kick.
+std::vector<std::string> OnBallSensations(int count);
+
 /// The S-expression content written as JSON: every list becomes an array,
 /// every number a JSON number and every word a string. The kind letter in
 /// front of the lists is dropped; the top-level lists form one array:

@@ -57,12 +57,13 @@ int64_t TotalBytes(const std::vector<std::string>& texts) {
 // and none occur.
 class Player {
  public:
-  Player()
+  /// `behaviour`: the class of the behaviour node.
+  explicit Player(const char* behaviour = "KickNRun")
       : mRoot(".vornhal-bench"),
         mMoraq(mRoot),
         mNull(open("/dev/null", O_RDWR)),
         mConsole(nullptr),
-        mNodes(Build(mRoot.GetCore(), mNull)),
+        mNodes(Build(mRoot.GetCore(), mNull, behaviour)),
         mAgent(mNodes, mConsole) {
     mNodes.SetTeam(bench::kOurTeam, bench::kOurUnum);
   }
@@ -78,8 +79,8 @@ class Player {
   Agent& agent() { return mAgent; }
 
  private:
-  static AgentNodes Build(const boost::shared_ptr<kelvane::Core>& core, int fd) {
-    AgentNodes nodes = BuildAgentScene(core, fd, fd);
+  static AgentNodes Build(const boost::shared_ptr<kelvane::Core>& core, int fd, const char* behaviour) {
+    AgentNodes nodes = BuildAgentScene(core, fd, fd, behaviour);
     if (!nodes.IsComplete()) std::abort();
     return nodes;
   }
@@ -262,6 +263,34 @@ void BM_AgentTurn_PlayOnVaried(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_AgentTurn_PlayOnVaried);
+
+// The same turns with the Striker behaviour, which predicts the ball and
+// every player's reach each turn.
+void BM_AgentTurn_Striker_PlayOnVaried(benchmark::State& state) {
+  Player agent("Striker");
+  agent.SkipStartUp();
+  const std::vector<std::string>& texts = Sensations();
+  size_t next = 0;
+  for (auto _ : state) {
+    agent.agent().Handle(texts[next].c_str());
+    next = (next + 1) % texts.size();
+  }
+}
+BENCHMARK(BM_AgentTurn_Striker_PlayOnVaried);
+
+// Striker's dearest turns: the ball within kick reach, so that the player
+// simulates its kicks and plans where to play the ball from.
+void BM_AgentTurn_Striker_OnBall(benchmark::State& state) {
+  Player agent("Striker");
+  agent.SkipStartUp();
+  static const std::vector<std::string> texts = bench::OnBallSensations(64);
+  size_t next = 0;
+  for (auto _ : state) {
+    agent.agent().Handle(texts[next].c_str());
+    next = (next + 1) % texts.size();
+  }
+}
+BENCHMARK(BM_AgentTurn_Striker_OnBall);
 
 // One step of matchsim's world with 22 bodies running in circles across the
 // middle of the field and the ball kicked hard into them every 20 steps: the

@@ -9,6 +9,8 @@
 // the input side is then closed, so the link ends the loop as it does at the
 // end of a match. The agent is fresh for every input and already past
 // creation and init, so every sensation reaches the decision behaviour.
+// Every input is played twice: with the built-in behaviour, KickNRun, and
+// with Striker, which predicts the ball and simulates its kicks.
 //
 // What must hold, whatever the bytes:
 //   - nothing reads or writes outside its memory, nothing leaks and nothing
@@ -134,11 +136,11 @@ char CheckConsole(const std::string& console) {
 // and its core handling the messages.
 class Player {
  public:
-  Player()
+  explicit Player(const char* behaviour)
       : mRoot(".vornhal-fuzz"),
         mMoraq(mRoot),
         mConsole(&mConsoleText),
-        mNodes(BuildAgentScene(mRoot.GetCore(), mIn.read, mOut.write)) {
+        mNodes(BuildAgentScene(mRoot.GetCore(), mIn.read, mOut.write, behaviour)) {
     // Debug lines are formatted too (they print percept names and values),
     // into a sink that is emptied after every message.
     kelvane::LogServer& log = *mRoot.GetCore()->GetLogServer();
@@ -183,9 +185,6 @@ class Player {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // The aim point is drawn with rand(): the same sequence for every input.
-  std::srand(1);
-
   // Frame the bodies. A body longer than a message may be ends the link there.
   std::string frames;
   size_t expected = 0;  // non-empty bodies before the first that ends the link
@@ -203,11 +202,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     begin = end + 1;
   }
 
-  Player player;
-  Check(quorvin::WriteAll(player.in().write, frames), "cannot write the input frames");
-  player.in().CloseWrite();
-  const size_t handled = player.Run();
-  Check(handled == expected, "the link did not hand out every message",
-        std::to_string(handled) + " of " + std::to_string(expected));
+  for (const char* behaviour : {"KickNRun", "Striker"}) {
+    // KickNRun draws its aim point with rand(): the same sequence for every input.
+    std::srand(1);
+    Player player(behaviour);
+    Check(quorvin::WriteAll(player.in().write, frames), "cannot write the input frames");
+    player.in().CloseWrite();
+    const size_t handled = player.Run();
+    Check(handled == expected, "the link did not hand out every message",
+          std::to_string(handled) + " of " + std::to_string(expected) + " with " + behaviour);
+  }
   return 0;
 }

@@ -9,6 +9,7 @@
 #include "kelvane/core.h"
 #include "kicknrun.h"
 #include "kicknrun_c.h"
+#include "striker_c.h"
 #include "worldmodel.h"
 #include "worldmodel_c.h"
 
@@ -39,9 +40,11 @@ void RegisterAgentClasses(kelvane::Core& core) {
   core.RegisterClassObject(new Class_CommServer, "");
   core.RegisterClassObject(new Class_WorldModel, "");
   core.RegisterClassObject(new Class_KickNRun, "");
+  core.RegisterClassObject(new Class_Striker, "");
 }
 
-AgentNodes BuildAgentScene(const boost::shared_ptr<kelvane::Core>& core, int readFd, int writeFd) {
+AgentNodes BuildAgentScene(const boost::shared_ptr<kelvane::Core>& core, int readFd, int writeFd,
+                           const std::string& behaviour) {
   RegisterAgentClasses(*core);
   AgentNodes nodes;
   // The class makes links on descriptors 3 and 4 only, so this one is built
@@ -52,7 +55,7 @@ AgentNodes BuildAgentScene(const boost::shared_ptr<kelvane::Core>& core, int rea
     nodes.comm = comm;
   }
   nodes.wm = boost::dynamic_pointer_cast<WorldModel>(core->CreateAt("WorldModel", "/sys/WorldModel"));
-  nodes.behave = boost::dynamic_pointer_cast<KickNRun>(core->CreateAt("KickNRun", "/sys/Behavior"));
+  nodes.behave = boost::dynamic_pointer_cast<Soccer>(core->CreateAt(behaviour, "/sys/Behavior"));
   return nodes;
 }
 

@@ -74,10 +74,12 @@ void RegisterAgentClasses(kelvane::Core& core);
 /// with the link on descriptors of the caller's (who keeps them open while
 /// the link lives and closes them): registers the classes, then installs a
 /// CommServer on `readFd` and `writeFd` at "/sys/CommServer", a WorldModel at
-/// "/sys/WorldModel" and, once both exist, a KickNRun at "/sys/Behavior".
+/// "/sys/WorldModel" and, once both exist, a node of the behaviour class
+/// `behaviour` (KickNRun unless named) at "/sys/Behavior".
 /// For tests, fuzz targets and benchmarks. A node that could not be made is
 /// left empty (see IsComplete), with the framework's error line.
-AgentNodes BuildAgentScene(const boost::shared_ptr<kelvane::Core>& core, int readFd, int writeFd);
+AgentNodes BuildAgentScene(const boost::shared_ptr<kelvane::Core>& core, int readFd, int writeFd,
+                           const std::string& behaviour = "KickNRun");
 
 /// Handles the link's messages one at a time.
 class Agent {

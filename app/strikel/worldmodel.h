@@ -144,6 +144,8 @@ class WorldModel : public kelvane::Leaf {
   /// The point `sense` describes, seen from the own position.
   tesk::Vector3f GetPosition(const VisionSense& sense) const;
   tesk::Vector3f GetObjectPosition(VisionObject obj);
+  /// Whether `obj` has a percept (it has been seen at least once).
+  bool IsSeen(VisionObject obj) const { return mVisionSenseMap.Find(obj) != nullptr; }
   /// Displacement of `obj` since the previous message; zero outside play-on
   /// and for objects the snapshot does not hold (flags, goal posts).
   tesk::Vector3f GetObjectSpeed(VisionObject obj);

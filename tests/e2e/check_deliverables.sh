@@ -12,7 +12,8 @@ for symbol in XML_ParserCreate XML_Parse XML_ParserFree; do
   nm -D --defined-only "$build/strikel" | grep -q " T $symbol\$" || fail "strikel does not export $symbol"
 done
 
-for unit in commserver:CommServer worldmodel:WorldModel behavior:Behavior soccer:Soccer kicknrun:KickNRun; do
+for unit in commserver:CommServer worldmodel:WorldModel behavior:Behavior soccer:Soccer kicknrun:KickNRun \
+            striker:Striker; do
   file=$build/objects/${unit%%:*}_c.o
   class=${unit#*:}
   [ -f "$file" ] || { fail "$file missing"; continue; }

@@ -49,13 +49,13 @@ std::vector<std::string> ReadFrames(int fd) {
   return frames;
 }
 
-Scene::Scene(const std::string& teamName, int unum)
+Scene::Scene(const std::string& teamName, int unum, const std::string& behaviour)
     : mTeamName(teamName),
       mUnum(unum),
       mRoot(".vornhal-test"),
       mMoraq(mRoot),
       mConsole(&mConsoleText),
-      mNodes(BuildAgentScene(mRoot.GetCore(), mIn.read, mOut.write)),
+      mNodes(BuildAgentScene(mRoot.GetCore(), mIn.read, mOut.write, behaviour)),
       mBehavior(boost::dynamic_pointer_cast<KickNRun>(mNodes.behave)),
       mAgent(mNodes, mConsole) {
   mRoot.GetCore()->GetLogServer()->AddStream(&mLog, kelvane::LogServer::eDebug | kelvane::LogServer::eError);
@@ -73,7 +73,7 @@ std::vector<std::string> Scene::Handle(const std::string& message) {
 
 void Scene::SkipStartUp() {
   for (int i = 0; i < 6; ++i) {
-    mBehavior->Think();
+    mNodes.behave->Think();
   }
   ReadFrames(mOut.read);
   TakeLog();

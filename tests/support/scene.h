@@ -40,7 +40,10 @@ std::vector<std::string> ReadFrames(int fd);
 class Scene {
  public:
   /// Builds roots and nodes, with the given team name and uniform number.
-  explicit Scene(const std::string& teamName = "Vantrel", int unum = 7);
+  /// `behaviour` names the class of the behaviour node; behavior() is only
+  /// for a KickNRun.
+  explicit Scene(const std::string& teamName = "Vantrel", int unum = 7,
+                 const std::string& behaviour = "KickNRun");
   ~Scene();
 
   /// Handles one message as the program's loop does (echo, parse, dispatch,
@@ -62,6 +65,7 @@ class Scene {
   const boost::shared_ptr<kelvane::Core>& core() const { return mRoot.GetCore(); }
   WorldModel& wm() { return *mNodes.wm; }
   KickNRun& behavior() { return *mBehavior; }
+  Soccer& soccer() { return *mNodes.behave; }
   CommServer& comm() { return *mNodes.comm; }
   Agent& agent() { return mAgent; }
   Pipe& in() { return mIn; }
