@@ -188,15 +188,29 @@ TEST(StartUp, AnUnreadableScriptNamedByTheEnvironmentIsNotReplaced) {
   EXPECT_EQ(agent.Stderr(), "ERROR: (ScriptServer) cannot read script '" + dir.path() + "/missing.rb'\n");
 }
 
-TEST(StartUp, TheGoalkeeperExampleRunsWithoutErrors) {
-  StrikelProcess::Options options;
-  options.args = {"--unum", "1"};
-  options.env = {{"STRIKEL_SCRIPT", std::string(STRIKEL_EXAMPLES) + "/keeper.rb"}};
-  StrikelProcess agent(options);
-  EXPECT_EQ(FirstTurnBeforeKickOff(agent, "right", 1),
-            (std::vector<std::string>{"A(beam  -51 0  0)\n", "D"}));
-  EXPECT_EQ(agent.Finish(), 0);
-  EXPECT_EQ(agent.Stderr().find("(ScriptServer)"), std::string::npos) << agent.Stderr();
+TEST(StartUp, TheExampleScriptsRunWithoutErrors) {
+  // Each shipped example, with a player whose kick-off place shows that the
+  // script's line-up is in force.
+  struct Example {
+    const char* script;
+    int unum;
+    const char* beam;
+  };
+  const Example kExamples[] = {
+      {"keeper.rb", 1, "A(beam  -51 0  0)\n"},  // the goalkeeper in the middle of the goal
+      {"tuned.rb", 1, "A(beam  -51 0  0)\n"},   // the same goalkeeper
+  };
+  for (const Example& example : kExamples) {
+    SCOPED_TRACE(example.script);
+    StrikelProcess::Options options;
+    options.args = {"--unum", std::to_string(example.unum)};
+    options.env = {{"STRIKEL_SCRIPT", std::string(STRIKEL_EXAMPLES) + "/" + example.script}};
+    StrikelProcess agent(options);
+    EXPECT_EQ(FirstTurnBeforeKickOff(agent, "right", example.unum),
+              (std::vector<std::string>{example.beam, "D"}));
+    EXPECT_EQ(agent.Finish(), 0);
+    EXPECT_EQ(agent.Stderr().find("(ScriptServer)"), std::string::npos) << agent.Stderr();
+  }
 }
 
 TEST(StartUp, OnlyTheRegisteredClassesCanBeCreated) {
