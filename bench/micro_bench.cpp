@@ -252,8 +252,9 @@ void BM_AgentTurn_PlayOn(benchmark::State& state) {
 }
 BENCHMARK(BM_AgentTurn_PlayOn);
 
-void BM_AgentTurn_PlayOnVaried(benchmark::State& state) {
-  Player agent;
+// Turns of the behaviour `behaviour` over the 64 varied sensations.
+void AgentTurnsVaried(benchmark::State& state, const char* behaviour) {
+  Player agent(behaviour);
   agent.SkipStartUp();
   const std::vector<std::string>& texts = Sensations();
   size_t next = 0;
@@ -262,20 +263,13 @@ void BM_AgentTurn_PlayOnVaried(benchmark::State& state) {
     next = (next + 1) % texts.size();
   }
 }
+
+void BM_AgentTurn_PlayOnVaried(benchmark::State& state) { AgentTurnsVaried(state, "KickNRun"); }
 BENCHMARK(BM_AgentTurn_PlayOnVaried);
 
 // The same turns with the Striker behaviour, which predicts the ball and
 // every player's reach each turn.
-void BM_AgentTurn_Striker_PlayOnVaried(benchmark::State& state) {
-  Player agent("Striker");
-  agent.SkipStartUp();
-  const std::vector<std::string>& texts = Sensations();
-  size_t next = 0;
-  for (auto _ : state) {
-    agent.agent().Handle(texts[next].c_str());
-    next = (next + 1) % texts.size();
-  }
-}
+void BM_AgentTurn_Striker_PlayOnVaried(benchmark::State& state) { AgentTurnsVaried(state, "Striker"); }
 BENCHMARK(BM_AgentTurn_Striker_PlayOnVaried);
 
 // Striker's dearest turns: the ball within kick reach, so that the player

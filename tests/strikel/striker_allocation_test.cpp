@@ -6,31 +6,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "agent.h"
+#include "alloc_counter.h"
 #include "kelvane/kelvane.h"
 #include "moraq/moraq.h"
 #include "soccer.h"
 #include "support/scene.h"  // percepts from world positions
-
-namespace {
-
-bool gCounting = false;
-long gAllocations = 0;
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (gCounting) ++gAllocations;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -73,17 +57,14 @@ TEST(StrikerAllocationTest, TurnsAllocateNothing) {
     }
   }
   auto round = [&] {
+    long allocations = 0;
     for (const std::string& m : messages) {
-      gCounting = true;
-      agent.Handle(m.c_str());
-      gCounting = false;
+      allocations += testing_alloc::CountAllocations([&] { agent.Handle(m.c_str()); });
     }
+    return allocations;
   };
-  round();  // buffers grow to their size: the count sees them
-  EXPECT_GT(gAllocations, 0);
-  gAllocations = 0;
-  round();
-  EXPECT_EQ(gAllocations, 0);
+  EXPECT_GT(round(), 0);  // buffers grow to their size: the count sees them
+  EXPECT_EQ(round(), 0);
   close(null);
 }
 
