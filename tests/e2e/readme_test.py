@@ -117,8 +117,7 @@ class Readme(unittest.TestCase):
             for flag in ("--help", "-h"):
                 result = self.checkout.run(f"scripts/{script} {flag}", matchsim)
                 self.assertEqual(result.returncode, 0, f"{script} {flag}: {result.stderr}")
-                self.assertTrue(result.stdout.startswith(f"usage: scripts/{script}") or
-                                (script == "demo" and result.stdout.startswith("usage: scripts/demo")),
+                self.assertTrue(result.stdout.startswith(f"usage: scripts/{script}"),
                                 f"{script} {flag}: {result.stdout[:200]}")
             result = self.checkout.run(f"scripts/{script} --no-such-option", matchsim)
             self.assertEqual(result.returncode, 2, f"{script}: {result.stdout[-500:]}{result.stderr[-500:]}")

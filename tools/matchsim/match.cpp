@@ -214,18 +214,20 @@ bool Match::EveryTeamAnswered(std::string* error) const {
       return agent->side == side && agent->answered;
     });
     if (any) continue;
-    // The first of them says why, for those who see only this line (a
-    // league's failed match).
-    const auto first = std::find_if(mAgents.begin(), mAgents.end(),
-                                    [side](const auto& agent) { return agent->side == side; });
+    // The first of them to fail says why, for those who see only this line
+    // (a league's failed match).
     const auto crash = std::find_if(mResult.crashes.begin(), mResult.crashes.end(),
                                     [side](const matchsim::Crash& c) { return c.side == side; });
     *error = "every agent of " + mConfig.teamNames[SideIndex(side)] +
              " failed before its first answer, so the match is not played";
-    if (first != mAgents.end() && crash != mResult.crashes.end()) {
-      *error += " (" + Name(**first) + ": " + crash->reason;
-      if (!(*first)->startOutput.empty())
-        *error += "; its last output: " + LastLines((*first)->startOutput, 1);
+    if (crash != mResult.crashes.end()) {
+      const auto agent = std::find_if(mAgents.begin(), mAgents.end(), [&crash](const auto& a) {
+        return a->side == crash->side && a->unum == crash->unum;
+      });
+      *error += " (" + crash->team + " " + std::to_string(crash->unum) + ": " + crash->reason;
+      if (agent != mAgents.end() && !(*agent)->startOutput.empty()) {
+        *error += "; its last output: " + LastLines((*agent)->startOutput, 1);
+      }
       *error += ")";
     }
     return false;
