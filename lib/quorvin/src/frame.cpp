@@ -1,6 +1,7 @@
 #include "quorvin/frame.h"
 
 #include <poll.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -129,6 +130,15 @@ ssize_t ReadOnce(int fd, FrameDecoder* decoder) {
   size_t room = 0;
   char* space = decoder->Space(&room);
   const ssize_t n = ::read(fd, space, room);
+  if (n > 0) decoder->Commit(static_cast<size_t>(n));
+  return n;
+}
+
+ssize_t ReadOnceNow(int fd, FrameDecoder* decoder) {
+  size_t room = 0;
+  char* space = decoder->Space(&room);
+  iovec into{space, room};
+  const ssize_t n = ::preadv2(fd, &into, 1, -1, RWF_NOWAIT);
   if (n > 0) decoder->Commit(static_cast<size_t>(n));
   return n;
 }

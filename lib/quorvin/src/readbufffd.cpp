@@ -1,6 +1,7 @@
 #include "quorvin/readbufffd.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -31,6 +32,12 @@ bool Enlarge(char** buffer, unsigned int* size) {
 
 }  // namespace
 
+ReadBuffFD::Ask ReadBuffFD::AskFor(int fd) {
+  struct stat status;
+  if (::fstat(fd, &status) != 0) return Ask::kPoll;  // the read reports the error
+  return S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) ? Ask::kNoWait : Ask::kPoll;
+}
+
 ReadBuffFD::ReadBuffFD(int fd) : mFd(fd), mDecoder(kMaxMessageLength) {}
 
 ReadBuffFD::~ReadBuffFD() = default;
@@ -51,27 +58,41 @@ int ReadBuffFD::readLengthPrefixed(char** buffer, unsigned int* size) {
     }
     if (skipped >= kMaxEmptyPerCall) return 0;
 
-    // Between messages, read only what is there now (poll with no time-out):
-    // a blocking descriptor never blocks here, its flags stay as the owner
-    // set them, and the caller does the waiting (and counts its waits). Once
-    // a message has begun (a byte of it, prefix included, is buffered), wait
-    // here for the rest: poll sleeps until bytes come or the peer closes, so
-    // a peer that stalls inside a message costs no CPU, and a message that
-    // comes in many pieces costs the caller one wait, not one per piece. A
-    // message that arrives whole never gets to that wait: one poll and one
-    // read, as ever. The time-out is the whole waiting policy; a reader that
-    // made the descriptor non-blocking itself would read first and poll, with
-    // the same time-out, only when a read finds nothing (EAGAIN).
+    // Between messages, read only what is there now, and let the caller do
+    // the waiting (and count its waits). Once a message has begun (a byte
+    // of it, prefix included, is buffered), wait here for the rest: poll
+    // sleeps until bytes come or the peer closes, so a peer that stalls
+    // inside a message costs no CPU, and a message that comes in many pieces
+    // costs the caller one wait, not one per piece. The descriptor's flags
+    // stay as its owner set them: a pipe or a socket is read with
+    // RWF_NOWAIT, which answers EAGAIN at once when it is empty (one system
+    // call where a message is there, none spent asking first); anything
+    // else is asked with poll before each read.
     const bool begun = mDecoder.Pending() > 0;
-    pollfd pfd{mFd, POLLIN, 0};
-    const int ready = ::poll(&pfd, 1, begun ? -1 : 0);
-    if (ready < 0) return IsTransient(errno) ? 0 : -1;
-    if (ready == 0) return 0;
+    if (mAsk == Ask::kUnknown) mAsk = AskFor(mFd);
+    if (mAsk == Ask::kPoll) {
+      pollfd pfd{mFd, POLLIN, 0};
+      const int ready = ::poll(&pfd, 1, begun ? -1 : 0);
+      if (ready < 0) return IsTransient(errno) ? 0 : -1;
+      if (ready == 0) return 0;
+    }
     ssize_t got;
     try {
-      got = ReadOnce(mFd, &mDecoder);
+      got = mAsk == Ask::kPoll ? ReadOnce(mFd, &mDecoder) : ReadOnceNow(mFd, &mDecoder);
     } catch (const std::bad_alloc&) {
       return -1;  // no room for the message's body
+    }
+    if (got < 0 && mAsk == Ask::kNoWait) {
+      if (errno == EOPNOTSUPP) {
+        mAsk = Ask::kPoll;  // an older kernel: ask the old way from now on
+        continue;
+      }
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        if (!begun) return 0;
+        pollfd pfd{mFd, POLLIN, 0};
+        if (::poll(&pfd, 1, -1) < 0) return IsTransient(errno) ? 0 : -1;
+        continue;
+      }
     }
     if (got < 0) return IsTransient(errno) ? 0 : -1;
     if (got == 0) return 0;  // end of input; a cut-off message stays unfinished

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <future>
 #include <memory>
@@ -377,6 +378,25 @@ TEST(Reader, EndOfInputAnswersZeroOnEveryCall) {
     EXPECT_EQ(std::vector<std::string>{"last"}, f.Drain());
     for (int i = 0; i < 3; ++i) EXPECT_EQ(0, f.Read());
   }
+}
+
+// Pipes and sockets are read without waiting by a read of their own kind; a
+// regular file (a recorded stream given as the input) is read as ever.
+TEST(Reader, RegularFileIsReadToItsEnd) {
+  FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  const std::string stream = EncodeFrame("first") + EncodeFrame("second");
+  ASSERT_EQ(static_cast<ssize_t>(stream.size()), ::write(fileno(file), stream.data(), stream.size()));
+  ASSERT_EQ(0, ::lseek(fileno(file), 0, SEEK_SET));
+  quorvin::ReadBuffFD reader(fileno(file));
+  std::unique_ptr<char[]> storage(new char[64]);
+  char* buffer = storage.release();
+  unsigned int size = 64;
+  std::vector<std::string> bodies;
+  for (int n; (n = reader.readLengthPrefixed(&buffer, &size)) > 0;) bodies.emplace_back(buffer, n);
+  delete[] buffer;
+  std::fclose(file);
+  EXPECT_EQ((std::vector<std::string>{"first", "second"}), bodies);
 }
 
 TEST(Reader, ClosedDescriptorFails) {

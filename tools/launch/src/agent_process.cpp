@@ -508,6 +508,19 @@ AgentProcess::Result AgentProcess::Receive(std::string* body, Deadline deadline)
     }
     if (mReadFd < 0) return Result::kClosed;
     if (deadline != kNoDeadline || mOutputFd >= 0) {
+      // In lockstep the answer is mostly there by the time it is asked for:
+      // read what is there first, and wait only when nothing is.
+      if (mReadNow) {
+        const ssize_t n = quorvin::ReadOnceNow(mReadFd, &mDecoder);
+        if (n > 0) continue;
+        if (n == 0) return Result::kClosed;
+        if (errno == EINTR) return Result::kInterrupted;
+        if (errno == EOPNOTSUPP) {
+          mReadNow = false;
+        } else if (errno != EAGAIN && errno != EWOULDBLOCK) {
+          return Result::kClosed;
+        }
+      }
       const int ready = PollWithOutput(mReadFd, POLLIN, deadline);
       if (ready == 0) return Result::kTimeout;
       if (ready < 0) return errno == EINTR ? Result::kInterrupted : Result::kClosed;

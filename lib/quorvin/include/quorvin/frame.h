@@ -118,6 +118,14 @@ inline bool WriteAll(int fd, std::string_view bytes) { return WriteAll(fd, bytes
 /// an error (errno tells why, EINTR and EAGAIN included).
 ssize_t ReadOnce(int fd, FrameDecoder* decoder);
 
+/// As ReadOnce, but never waits, whatever the descriptor's flags: one
+/// preadv2 with RWF_NOWAIT, so a pipe or socket with nothing in it answers
+/// < 0 with errno EAGAIN at once, with no poll before it and no flag changed.
+/// Only for pipes and sockets: on a regular file EAGAIN would mean "not in
+/// the page cache yet". A kernel that cannot read a descriptor this way
+/// answers < 0 with errno EOPNOTSUPP.
+ssize_t ReadOnceNow(int fd, FrameDecoder* decoder);
+
 /// Reads from `fd`, blocking as the descriptor does, until the decoder holds
 /// a whole frame, and hands out its body in *body (valid as for Next).
 /// Interruptions by a signal are continued. False at end of input (a frame

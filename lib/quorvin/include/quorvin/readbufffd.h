@@ -23,8 +23,9 @@ class ReadBuffFD {
 
   /// Hands out the next whole message body: copies it to the start of
   /// *buffer and returns its length (> 0). Between messages it never
-  /// blocks: it asks the descriptor with poll before reading and reads only
-  /// what is there, returning 0 when nothing of a next message has arrived.
+  /// blocks: it reads only what is there (a pipe or socket with RWF_NOWAIT,
+  /// anything else after asking poll), returning 0 when nothing of a next
+  /// message has arrived. The descriptor's flags are never changed.
   /// Once part of a message has arrived (a byte of its prefix is enough), it
   /// waits for the rest, however many pieces it comes in and however long
   /// they take, sleeping in poll meanwhile; so 0 means "no message begun",
@@ -58,7 +59,13 @@ class ReadBuffFD {
   uint32_t refusedLength() const { return mDecoder.refusedLength(); }
 
  private:
+  // How the descriptor is read between messages without waiting: decided
+  // at the first call from what the descriptor is.
+  enum class Ask { kUnknown, kNoWait, kPoll };
+  static Ask AskFor(int fd);
+
   int mFd;
+  Ask mAsk = Ask::kUnknown;
   FrameDecoder mDecoder;  // bytes read but not yet handed out
 };
 

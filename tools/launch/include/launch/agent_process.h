@@ -235,6 +235,7 @@ class AgentProcess {
   bool mKilled = false;
   rusage mUsage;
   quorvin::FrameDecoder mDecoder;
+  bool mReadNow = true;   // the kernel reads the child's pipe with RWF_NOWAIT
   std::string mOutgoing;  // frames being sent, kept for its capacity
   size_t mSent = 0;       // of mOutgoing, gone out
 };
