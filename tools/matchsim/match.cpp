@@ -324,8 +324,8 @@ void Match::PlayTurn() {
     viewer.sendSizes = !agent->sizesSent;
     viewer.sendMyPos = mConfig.myPos;
     if (agent->body >= 0) agent->sizesSent = true;
-    const AgentProcess::Result sent =
-        agent->process.Send(mWriter.Write(mWorld, mReferee, viewer, mConfig.teamNames), start);
+    mWriter.Write(mWorld, mReferee, viewer, mConfig.teamNames, &mSensation);
+    const AgentProcess::Result sent = agent->process.Send(mSensation, start);
     if (sent == AgentProcess::Result::kInterrupted && StopRequested()) return;
     if (sent == AgentProcess::Result::kClosed) {
       agent->process.Reap(DeadlineIn(0.5));

@@ -196,6 +196,7 @@ class Match {
   bool mLate = false;
   std::vector<pollfd> mPollFds;  // for RemarkEarlyFrames, kept for their capacity
   std::vector<Agent*> mPolled;
+  std::string mSensation;  // the sensation being sent, its room kept from cycle to cycle
   PlayMode mShownMode = PlayMode::kBeforeKickOff;  // as the last OnCycle showed it
   std::size_t mGoalsReported = 0;
   std::vector<std::string> mCreatedLogs;  // by this match, removed if it cannot start

@@ -92,13 +92,14 @@ bool ScaleAndRound(double value, int decimals, std::uint64_t* scaled) {
   return true;
 }
 
-}  // namespace
+// The longest text WriteNumber writes: a double has at most 309 digits
+// before the point; room for them, a sign, the point and the decimals.
+constexpr std::size_t kNumberRoom = 1 + 309 + 1 + kMaxDecimals + 8;
 
-void AppendNumber(std::string* out, double value, int decimals) {
+// Writes the number's text at `at` (kNumberRoom bytes of room); returns its end.
+char* WriteNumber(char* at, double value, int decimals) {
   decimals = std::min(std::max(decimals, 0), kMaxDecimals);
-  // A double has at most 309 digits before the point; room for them, a
-  // sign, the point and the decimals.
-  char text[1 + 309 + 1 + kMaxDecimals + 8];
+  char* const text = at;
   char* end = text;
   // Written by hand for speed, to printf's bytes: the sensations, and so
   // the matches a seed replays, stay as they were when printf wrote them.
@@ -110,35 +111,51 @@ void AppendNumber(std::string* out, double value, int decimals) {
   // which is printf's digits too.
   std::uint64_t scaled;
   if (ScaleAndRound(value, decimals, &scaled)) {
-    // The common case, a few times per percept: the digits of `scaled` with
-    // the point put in (35 ns a number here against 61 for to_chars' fixed
-    // form, on 2-decimal numbers: some 0.15 CPU-seconds of an 11-a-side match).
-    if (scaled != 0 && std::signbit(value)) *end++ = '-';
-    char digits[24];
-    const int count = static_cast<int>(std::to_chars(digits, digits + sizeof digits, scaled).ptr - digits);
-    const int whole = count - decimals;
-    if (whole <= 0) {
+    // The common case, a few times per percept: the decimals are the last
+    // `decimals` digits of `scaled`, written without the zeros that end
+    // them (and without the point when all are zeros); the rest, or 0, is
+    // the whole part.
+    if (scaled == 0) {
+      *end++ = '0';
+      return end;
+    }
+    if (std::signbit(value)) *end++ = '-';
+    char fraction[3];
+    int kept = 0;
+    for (int i = decimals - 1; i >= 0; --i, scaled /= 10) {
+      fraction[i] = static_cast<char>('0' + scaled % 10);
+      if (kept == 0 && fraction[i] != '0') kept = i + 1;
+    }
+    if (scaled == 0) {
       *end++ = '0';
     } else {
-      end = std::copy(digits, digits + whole, end);
+      end = std::to_chars(end, end + 24, scaled).ptr;
     }
-    *end++ = '.';
-    for (int i = whole; i < 0; ++i) *end++ = '0';
-    end = std::copy(digits + std::max(whole, 0), digits + count, end);
-  } else {
-    const std::to_chars_result written =
-        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
-    end = written.ec == std::errc() ? written.ptr : text;  // the room always suffices
+    if (kept > 0) {
+      *end++ = '.';
+      end = std::copy(fraction, fraction + kept, end);
+    }
+    return end;
   }
+  const std::to_chars_result written =
+      std::to_chars(text, text + kNumberRoom, value, std::chars_format::fixed, decimals);
+  end = written.ec == std::errc() ? written.ptr : text;  // the room always suffices
   if (std::memchr(text, '.', static_cast<std::size_t>(end - text)) != nullptr) {
     while (end[-1] == '0') --end;
     if (end[-1] == '.') --end;
   }
   if (end - text == 2 && text[0] == '-' && text[1] == '0') {
-    out->push_back('0');
-    return;
+    text[0] = '0';
+    return text + 1;
   }
-  out->append(text, static_cast<std::size_t>(end - text));
+  return end;
+}
+
+}  // namespace
+
+void AppendNumber(std::string* out, double value, int decimals) {
+  char text[kNumberRoom];
+  out->append(text, static_cast<std::size_t>(WriteNumber(text, value, decimals) - text));
 }
 
 std::string FormatNumber(double value, int decimals) {
@@ -157,18 +174,29 @@ void SensationWriter::AppendPercept(std::string* out, const Vector3f& teamOffset
     p.theta += sigma * mRng.Gaussian();
     p.phi += sigma * mRng.Gaussian();
   }
-  *out += " (pol ";
-  AppendNumber(out, p.distance, 3);
-  *out += ' ';
-  AppendNumber(out, p.theta, 3);
-  *out += ' ';
-  AppendNumber(out, p.phi, 3);
-  *out += ')';
+  // Written in one piece: a percept is three numbers of a few digits each.
+  char text[6 + 3 * kNumberRoom + 3];
+  char* end = std::copy_n(" (pol ", 6, text);
+  end = WriteNumber(end, p.distance, 3);
+  *end++ = ' ';
+  end = WriteNumber(end, p.theta, 3);
+  *end++ = ' ';
+  end = WriteNumber(end, p.phi, 3);
+  *end++ = ')';
+  out->append(text, static_cast<std::size_t>(end - text));
 }
 
 std::string SensationWriter::Write(const World& world, const Referee& referee, const Viewer& viewer,
                                    const std::array<std::string, 2>& teams) {
-  std::string out = "S(GameState";
+  std::string text;
+  Write(world, referee, viewer, teams, &text);
+  return text;
+}
+
+void SensationWriter::Write(const World& world, const Referee& referee, const Viewer& viewer,
+                            const std::array<std::string, 2>& teams, std::string* text) {
+  std::string& out = *text;
+  out.assign("S(GameState");
   AppendNamed(&out, "time", referee.cycle() * static_cast<double>(kCycleSeconds), 2);
   out += " (playmode ";
   out += PlayModeWord(referee.mode());
@@ -195,7 +223,7 @@ std::string SensationWriter::Write(const World& world, const Referee& referee, c
     AppendNamed(&out, "BallMass", kBallMass, 3);
   }
   out += ')';
-  if (me == nullptr) return out;
+  if (me == nullptr) return;
 
   // Offsets from the eye, turned into the team frame.
   const float s = SideSign(me->side);
@@ -233,7 +261,6 @@ std::string SensationWriter::Write(const World& world, const Referee& referee, c
     out += ')';
   }
   out += ')';
-  return out;
 }
 
 }  // namespace matchsim

@@ -64,6 +64,9 @@ class SensationWriter {
   /// and gets the GameState alone.
   std::string Write(const World& world, const Referee& referee, const Viewer& viewer,
                     const std::array<std::string, 2>& teams);
+  /// The same into *text, whose room is kept from message to message.
+  void Write(const World& world, const Referee& referee, const Viewer& viewer,
+             const std::array<std::string, 2>& teams, std::string* text);
 
  private:
   void AppendPercept(std::string* out, const tesk::Vector3f& teamOffset);
