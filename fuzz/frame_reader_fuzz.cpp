@@ -324,6 +324,9 @@ class ReaderCheck {
     const int got = mReader->readLengthPrefixed(&buffer, &size);
     // libFuzzer's timer signal can end a wait: the reader answers 0 then.
     mInterrupted = got == 0 && errno == EINTR;
+    // Right after a message the reader may answer 0 without reading, once.
+    const bool afterMessage = mAfterMessage;
+    mAfterMessage = got > 0;
     if (buffer != mBuffer) {
       // The reader released the old buffer; the new one is ours.
       Check(!mReplaced, "the buffer was replaced twice");
@@ -354,7 +357,7 @@ class ReaderCheck {
       ++mHandedOut;
       mSkippedBase = 0;
       mCapped = 0;
-    } else if (!mClosed && !mInterrupted) {
+    } else if (!mClosed && !mInterrupted && !afterMessage) {
       CheckNothingYet();
     }
     return got;
@@ -437,9 +440,10 @@ class ReaderCheck {
   size_t mHandedOut = 0;
   bool mRefused = false;
   bool mClosed = false;
-  bool mInterrupted = false;  // the last call's wait was ended by a signal
-  int mCompletions;           // frames CompleteFrame may complete unasked
-  int mCompleted = 0;         // frames completed by CompleteFrame
+  bool mInterrupted = false;   // the last call's wait was ended by a signal
+  bool mAfterMessage = false;  // the last call handed out a message
+  int mCompletions;            // frames CompleteFrame may complete unasked
+  int mCompleted = 0;          // frames completed by CompleteFrame
   // Since the last message handed out: the empty frames surely skipped
   // already, and the 0 answers that had to come from skipping 64 more.
   size_t mSkippedBase = 0;

@@ -54,9 +54,17 @@ int ReadBuffFD::readLengthPrefixed(char** buffer, unsigned int* size) {
     if (status == FrameDecoder::Status::kFrame) {
       if (body.size() >= *size && !Enlarge(buffer, size)) return -1;
       std::memcpy(*buffer, body.data(), body.size());
+      mHandedOut = true;
       return static_cast<int>(body.size());
     }
     if (skipped >= kMaxEmptyPerCall) return 0;
+    // Right after a message, with nothing of the next one here, the next
+    // one is not asked for: a peer in lockstep sends it only after the
+    // answer to this one, and the caller's wait looks at the descriptor
+    // anyway. The call after that reads.
+    const bool afterMessage = mHandedOut;
+    mHandedOut = false;
+    if (afterMessage && skipped == 0 && mDecoder.Pending() == 0) return 0;
 
     // Between messages, read only what is there now, and let the caller do
     // the waiting (and count its waits). Once a message has begun (a byte

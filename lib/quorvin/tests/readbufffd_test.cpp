@@ -103,15 +103,25 @@ class ReaderFixture {
     }
     return n;
   }
-  // Reads until the reader has no whole message; fails on an error. Only
-  // between messages: once part of one has arrived, the reader waits for the
-  // rest.
+  // Reads until the reader has no whole message, asking as the agent's
+  // link does: after a 0, again while the descriptor has something (right
+  // after a message the reader answers 0 without reading). Fails on an
+  // error. Only between messages: once part of one has arrived, the reader
+  // waits for the rest.
   std::vector<std::string> Drain() {
     std::vector<std::string> bodies;
-    for (int n; (n = Read()) != 0;) {
-      EXPECT_GT(n, 0);
+    for (int zeros = 0; zeros < 2;) {
+      const int n = Read();
+      EXPECT_GE(n, 0);
       if (n < 0) break;
-      bodies.emplace_back(mBuffer, n);
+      if (n > 0) {
+        bodies.emplace_back(mBuffer, n);
+        zeros = 0;
+        continue;
+      }
+      pollfd p{mReadFd, POLLIN, 0};
+      if (::poll(&p, 1, 0) <= 0) break;
+      ++zeros;  // twice at the end of input
     }
     return bodies;
   }
@@ -295,7 +305,7 @@ TEST(Reader, LongestMessageIsHandedOutAndOneByteMoreRefused) {
   EXPECT_EQ(std::string(f.buffer(), n), longest);
   EXPECT_EQ(f.size(), kMax + 1);
   EXPECT_EQ(f.reader().refusedLength(), 0u);
-  EXPECT_LT(f.Read(), 0);
+  EXPECT_LT(f.ReadWhole(), 0);
   EXPECT_EQ(f.reader().refusedLength(), kMax + 1);
 }
 
@@ -304,6 +314,23 @@ TEST(Reader, NothingAvailableOnABlockingPipeAnswersZeroAndKeepsItsFlags) {
   const int flags = ::fcntl(f.readFd(), F_GETFL);
   EXPECT_EQ(0, f.Read());
   EXPECT_EQ(flags, ::fcntl(f.readFd(), F_GETFL));
+}
+
+// In lockstep the next message comes only after the answer: the call right
+// after a message does not read (the caller waits for the descriptor
+// first), and the next one does, so nothing is lost or held back.
+TEST(Reader, CallAfterAMessageLeavesTheReadingToTheNext) {
+  for (Channel channel : {Channel::kPipe, Channel::kSocketPair}) {
+    ReaderFixture f(channel);
+    f.Write(EncodeFrame("first"));
+    ASSERT_EQ(5, f.Read());
+    f.Write(EncodeFrame("second") + EncodeFrame("third"));
+    EXPECT_EQ(0, f.Read());
+    EXPECT_EQ(6, f.Read());
+    EXPECT_EQ(5, f.Read()) << "a message already read is handed out at once";
+    EXPECT_EQ(0, f.Read());
+    EXPECT_EQ(0, f.Read()) << "nothing more there";
+  }
 }
 
 // A message that has begun is finished within the call, however slowly
@@ -438,9 +465,9 @@ TEST(Reader, SteadyReadingAllocatesNothingAlsoAfterGrowingOnce) {
   int bigOk = 0;
   for (int i = 0; i < 100; ++i) {
     f.Write(small);
-    if (f.Read() == 17) ++smallOk;
+    if (f.ReadWhole() == 17) ++smallOk;
     f.Write(big);
-    if (f.Read() == 20000) ++bigOk;
+    if (f.ReadWhole() == 20000) ++bigOk;
   }
   const size_t allocations = quorvin_test::AllocationCount() - before;
   EXPECT_EQ(100, smallOk);

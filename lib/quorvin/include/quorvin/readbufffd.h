@@ -25,7 +25,11 @@ class ReadBuffFD {
   /// *buffer and returns its length (> 0). Between messages it never
   /// blocks: it reads only what is there (a pipe or socket with RWF_NOWAIT,
   /// anything else after asking poll), returning 0 when nothing of a next
-  /// message has arrived. The descriptor's flags are never changed.
+  /// message has arrived. The descriptor's flags are never changed. The
+  /// call right after a message, when nothing of the next one is buffered,
+  /// answers 0 without reading at all: the caller waits for the descriptor,
+  /// as after any 0, and the next call reads. (In lockstep the next message
+  /// cannot be there yet, so a turn costs the wait and one read.)
   /// Once part of a message has arrived (a byte of its prefix is enough), it
   /// waits for the rest, however many pieces it comes in and however long
   /// they take, sleeping in poll meanwhile; so 0 means "no message begun",
@@ -66,7 +70,8 @@ class ReadBuffFD {
 
   int mFd;
   Ask mAsk = Ask::kUnknown;
-  FrameDecoder mDecoder;  // bytes read but not yet handed out
+  bool mHandedOut = false;  // the last call handed out a message
+  FrameDecoder mDecoder;    // bytes read but not yet handed out
 };
 
 }  // namespace quorvin
