@@ -18,6 +18,7 @@ import getpass
 import glob
 import json
 import os
+import re
 import shlex
 import shutil
 import signal
@@ -198,6 +199,45 @@ class Failures(unittest.TestCase):
             self.assertEqual(glob.glob(os.path.join(out, "failed", "*.json")), [])
             self.assertEqual(len(match_files(out)), 4)
             self.assertIn("agents crashed in 4 matches (4 agents)", stdout)
+
+
+class Pinning(unittest.TestCase):
+    """A league that fills every core runs each match on one core in batch scheduling; --no-pin, or
+    fewer jobs than cores, leaves them where the system puts them."""
+
+    def test_matches_run_pinned_only_when_the_league_fills_the_machine(self):
+        cores = sorted(os.sched_getaffinity(0))
+        strikel = os.path.join(BUILD, "strikel")
+        with tempfile.TemporaryDirectory(prefix="league-test-") as tmp:
+            seen = os.path.join(tmp, "seen")
+            # Each of A's agents notes the cores it may run on and its policy.
+            a = "sh -c %s agent" % shlex.quote(
+                '{ grep Cpus_allowed_list /proc/self/status; chrt -p $$; } >> %s; exec %s "$@"'
+                % (shlex.quote(seen), shlex.quote(strikel)))
+            cases = [("filled", ["--jobs", str(len(cores))], True),
+                     ("not pinned", ["--jobs", str(len(cores)), "--no-pin"], False)]
+            if len(cores) > 1:
+                cases.append(("fewer jobs", ["--jobs", str(len(cores) - 1)], False))
+            for name, options, pinned in cases:
+                with self.subTest(name):
+                    if os.path.exists(seen):
+                        os.unlink(seen)
+                    status, _, stderr = league(os.path.join(tmp, name), "--a", a, "--players", "1", "--cycles",
+                                               "20", "--seeds", "2", *options)
+                    self.assertEqual(status, 0, stderr)
+                    with open(seen) as f:
+                        text = f.read()
+                    allowed = re.findall(r"Cpus_allowed_list:\s*(\S+)", text)
+                    self.assertEqual(len(allowed), 4, text)
+                    if pinned:
+                        for one in allowed:
+                            self.assertRegex(one, r"^\d+$", "not one core")
+                            self.assertIn(int(one), cores, text)
+                        self.assertEqual(text.count("SCHED_BATCH"), 4, text)
+                    else:
+                        self.assertNotIn("SCHED_BATCH", text)
+                        if len(cores) > 1:
+                            self.assertTrue(all(not re.fullmatch(r"\d+", one) for one in allowed), text)
 
 
 def running(pid, names=("strikel", "matchsim")):
