@@ -370,7 +370,7 @@ void Striker::PlayTurn(bool mayKick, bool setPlay) {
   if (Flat(meet - mMe) < 3.0f) {
     if (mPlanAge >= 3) {
       float value = 0;
-      mPlanDir = PlanDirection(meet, &value);
+      mPlanDir = PlanDirection(meet, MakeScene(), MakeValues(), &value);
       mPlanValue = value;
       mPlanAge = 0;
     } else {
@@ -404,7 +404,7 @@ void Striker::PlayBall(bool setPlay) {
   const bool patienceOver = setPlay && static_cast<float>(mSetPlayTurns) >= mPlay.Float(SP_SetPlayPatience);
   if (mPlanAge >= 2) {
     float value = 0;
-    mPlanDir = PlanDirection(mBall.pos, &value);
+    mPlanDir = PlanDirection(mBall.pos, scene, values, &value);
     mPlanValue = value;
     mPlanAge = 0;
   } else {
@@ -420,9 +420,8 @@ void Striker::PlayBall(bool setPlay) {
   Intercept(mBall.pos, mBall.vel, mPlanDir);
 }
 
-Vector3f Striker::PlanDirection(const Vector3f& ball, float* value) {
-  const pitch::Values values = MakeValues();
-  const pitch::Scene scene = MakeScene();
+Vector3f Striker::PlanDirection(const Vector3f& ball, const pitch::Scene& scene, const pitch::Values& values,
+                                float* value) {
   Vector3f bestDir = Direction(Vector3f(pitch::kHalfLength, 0, 0) - ball, Vector3f(1, 0, 0));
   float bestValue = -1e9f;
   auto consider = [&](const Vector3f& dir, const pitch::KickSetting* settings, int count) {

@@ -67,8 +67,9 @@ class Striker : public Soccer {
   /// Runs to where the ball can be met, to its far side from `aim`.
   void Intercept(const tesk::Vector3f& ball, const tesk::Vector3f& ballVel, const tesk::Vector3f& dir);
   /// The best direction to play the ball from `ball`, searched over shots
-  /// and passes; its value in `*value`.
-  tesk::Vector3f PlanDirection(const tesk::Vector3f& ball, float* value);
+  /// and passes in `scene`, valued by `values`; its value in `*value`.
+  tesk::Vector3f PlanDirection(const tesk::Vector3f& ball, const pitch::Scene& scene,
+                               const pitch::Values& values, float* value);
   /// Stands where the line-up wants the own uniform number.
   void TakePosition(bool attacking);
   void KeepGoal();
