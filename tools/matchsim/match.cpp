@@ -214,10 +214,14 @@ bool Match::EveryTeamAnswered(std::string* error) const {
       return agent->side == side && agent->answered;
     });
     if (any) continue;
-    // The first of them to fail says why, for those who see only this line
-    // (a league's failed match).
-    const auto crash = std::find_if(mResult.crashes.begin(), mResult.crashes.end(),
-                                    [side](const matchsim::Crash& c) { return c.side == side; });
+    // The lowest uniform number among them says why, for those who see only
+    // this line (a league's failed match). Not the first crash seen: agents
+    // that fail together are found in whatever order they end, so the line
+    // would change from run to run.
+    auto crash = mResult.crashes.end();
+    for (auto c = mResult.crashes.begin(); c != mResult.crashes.end(); ++c) {
+      if (c->side == side && (crash == mResult.crashes.end() || c->unum < crash->unum)) crash = c;
+    }
     *error = "every agent of " + mConfig.teamNames[SideIndex(side)] +
              " failed before its first answer, so the match is not played";
     if (crash != mResult.crashes.end()) {
