@@ -1,5 +1,8 @@
 #include "main.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <boost/pointer_cast.hpp>
 #include <boost/shared_ptr.hpp>
 #include <climits>
@@ -38,14 +41,28 @@ int ReadInt(const char* text) {
   return static_cast<int>(value);
 }
 
+// True when standard output is /dev/null, as in a league with its logs
+// off: there the echo is thrown away by the kernel anyway, so it need not
+// be copied, buffered and written first.
+bool StdoutIsNull() {
+  struct stat out {};
+  struct stat null {};
+  return fstat(STDOUT_FILENO, &out) == 0 && S_ISCHR(out.st_mode) && stat("/dev/null", &null) == 0 &&
+         S_ISCHR(null.st_mode) && out.st_rdev == null.st_rdev;
+}
+
 // The console of the program: standard output, the unknown-data lines
 // through Log.
 class StdoutConsole : public Console {
  public:
+  StdoutConsole() : mEcho(!StdoutIsNull()) {}
   void Write(std::string_view text) override {
-    std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
+    if (mEcho) std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
   }
   void Log(const char* text) override { ::Log(text); }
+
+ private:
+  bool mEcho;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <iterator>
 #include <thread>
 
 #include "quorvin/frame.h"
@@ -88,6 +89,41 @@ TEST_F(ProtocolTest, OtherSideSetPlaysSendAZeroDriveOnlyAfterAMove) {
   EXPECT_EQ(Exchange("S(GameState (playmode KickOff_Right))"), (Frames{"A(drive 0 0  0)", "D"}));
   EXPECT_EQ(Exchange("S(GameState (playmode KickIn_Right))"), Frames{"D"});
   EXPECT_EQ(agent_.Finish(), 0);
+}
+
+// With standard output on /dev/null the agent skips its echo; everything it
+// sends stays the same, the lines it logs included.
+TEST(ProtocolEndTest, StandardOutputOnDevNullChangesNoFrame) {
+  const std::string messages[] = {
+      "S(GameState (time 0))",
+      "S(GameState (time 0))",
+      "S(GameState (time 0))",
+      "S(GameState (time 0))",
+      "S(GameState (time 0))",
+      "S(GameState (time 0))",
+      "S(GameState (team left) (unum 6) (playmode BeforeKickOff))",
+      "S(GameState (playmode PlayOn))(Vision (Ball (pol 20 0 0)))",
+      "S(GameState (playmode PlayOn))(Vision (Ball (pol 0.3 -20 -10)) (Player (team Kordane) (id 4) (pol 3 "
+      "10 0)))",
+      "X(unknown)",
+      "K",
+      "D",
+  };
+  Frames seen[2];
+  for (int i = 0; i < 2; ++i) {
+    StrikelProcess::Options options = AgentOptions();
+    options.stdoutToNull = i == 1;
+    StrikelProcess agent(options);
+    for (const std::string& message : messages) {
+      agent.Send(message);
+      if (message[0] == 'X') continue;  // answered by nothing
+      const Frames reply = agent.Reply();
+      seen[i].insert(seen[i].end(), reply.begin(), reply.end());
+    }
+    EXPECT_EQ(agent.Finish(), 0);
+  }
+  EXPECT_EQ(seen[1], seen[0]);
+  EXPECT_GT(seen[0].size(), std::size(messages));  // beam, drive, kick or the like came too
 }
 
 // Input that ends inside a frame, in its prefix or in its body, ends the

@@ -55,7 +55,8 @@ StrikelProcess::StrikelProcess(const Options& options) {
   run.environment = {{"HOME", mHome.path()}, {"STRIKEL_SCRIPT", ""}};
   run.environment.insert(run.environment.end(), options.env.begin(), options.env.end());
   run.workingDirectory = options.cwd.empty() ? BuildDirectory() : options.cwd;
-  run.standardOutput = launch::Output::File(mHome.path() + "/stdout");
+  run.standardOutput =
+      options.stdoutToNull ? launch::Output::Discard() : launch::Output::File(mHome.path() + "/stdout");
   run.standardError = launch::Output::File(mHome.path() + "/stderr");
   run.link = options.withLink;
   std::string error;

@@ -32,6 +32,7 @@ class StrikelProcess {
     std::string cwd;                                       // empty: the build directory
     std::string userScript;                                // non-empty: written to $HOME/.vornhal/strikel.rb
     bool withLink = true;                                  // open descriptors 3 and 4
+    bool stdoutToNull = false;                             // standard output on /dev/null, not a file
     std::vector<std::pair<std::string, std::string>> env;  // set in the agent's environment
   };
 
