@@ -123,6 +123,7 @@ Match::Match(const MatchConfig& config, DiagnosticsSink diagnostics)
       mDiagnostics(std::move(diagnostics)),
       mReferee(config.cycles),
       mWriter(config.noiseDeg, config.seed),
+      mRing(config.linkRing ? static_cast<unsigned>(2 * config.playersPerTeam) : 0u),
       mShownMode(mReferee.mode()) {}
 
 Match::~Match() { StopAgents(); }
@@ -329,12 +330,25 @@ void Match::PlayTurn() {
     viewer.sendMyPos = mConfig.myPos;
     if (agent->body >= 0) agent->sizesSent = true;
     mWriter.Write(mWorld, mReferee, viewer, mConfig.teamNames, &mSensation);
+    if (mRing.usable()) {
+      agent->process.Enqueue(mSensation);
+      mExchanged.push_back(&agent->process);
+      continue;
+    }
     const AgentProcess::Result sent = agent->process.Send(mSensation, start);
     if (sent == AgentProcess::Result::kInterrupted && StopRequested()) return;
     if (sent == AgentProcess::Result::kClosed) {
       agent->process.Reap(DeadlineIn(0.5));
       Crash(*agent, DescribeEnd(agent->process, 3));
     }
+  }
+  // With the ring every sensation goes out and the answers' first bytes come
+  // in with one system call; what it leaves (a full pipe, an answer still
+  // on its way, an agent gone) the loops below find as they would have.
+  if (!mExchanged.empty()) {
+    const AgentProcess::Result exchanged = mRing.Exchange(mExchanged, mDeadline);
+    mExchanged.clear();
+    if (exchanged == AgentProcess::Result::kInterrupted && StopRequested()) return;
   }
   for (auto& agent : mAgents) {
     if (agent->crashed || !agent->process.sending()) continue;

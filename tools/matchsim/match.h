@@ -22,6 +22,7 @@
 #include "command.h"
 #include "constants.h"
 #include "launch/agent_process.h"
+#include "launch/link_ring.h"
 #include "perception.h"
 #include "referee.h"
 #include "world.h"
@@ -44,6 +45,10 @@ struct MatchConfig {
   double startTimeoutSeconds = 30.0;          // for the answer to the first one
   std::string logDir;                         // one compressed log per agent here; empty: output discarded
   std::uint64_t logLimitBytes = 100'000'000;  // of each agent's output kept in its log
+  /// Sensations out and answers in through io_uring, one system call a turn
+  /// (launch/link_ring.h), where the kernel allows it; off: a write and a
+  /// read an agent.
+  bool linkRing = true;
 };
 
 struct Crash {
@@ -194,7 +199,9 @@ class Match {
   // that the others come after it.
   launch::Deadline mDeadline;
   bool mLate = false;
-  std::vector<pollfd> mPollFds;  // for RemarkEarlyFrames, kept for their capacity
+  launch::LinkRing mRing;
+  std::vector<launch::AgentProcess*> mExchanged;  // this turn's, for the ring, kept for their capacity
+  std::vector<pollfd> mPollFds;                   // for RemarkEarlyFrames, kept for their capacity
   std::vector<Agent*> mPolled;
   std::string mSensation;  // the sensation being sent, its room kept from cycle to cycle
   PlayMode mShownMode = PlayMode::kBeforeKickOff;  // as the last OnCycle showed it

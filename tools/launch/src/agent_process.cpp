@@ -463,6 +463,10 @@ AgentProcess::Result AgentProcess::Send(std::string_view body, Deadline deadline
   return Flush(deadline);
 }
 
+void AgentProcess::Enqueue(std::string_view body) {
+  if (mWriteFd >= 0) quorvin::AppendFrame(body, StartOutgoing());
+}
+
 AgentProcess::Result AgentProcess::SendBytes(std::string_view bytes, Deadline deadline) {
   if (mWriteFd < 0) return Result::kClosed;
   StartOutgoing()->append(bytes);

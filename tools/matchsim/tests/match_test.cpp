@@ -210,6 +210,7 @@ TEST_F(MatchTest, SameSeedAndAgentsPlayTheSameMatch) {
   std::string replays[2];
   std::string results[2];
   for (int i = 0; i < 2; ++i) {
+    config.linkRing = i == 0;  // the ring, where the kernel has it, changes nothing
     const std::string path = dir + "/replay" + std::to_string(i);
     const int players = static_cast<int>(TeamUnums(config.playersPerTeam).size());
     ReplayWriter replay(path, MatchStart{config.teamNames, {{players, players}}});
@@ -277,31 +278,35 @@ TEST_F(MatchTest, MisbehavingAgentIsOutItsBodyStandsStillAndTheMatchGoesOn) {
   };
   config.timeoutSeconds = 0.5;
   config.cycles = 100;
-  for (const Case& c : cases) {
-    setenv("FAKE_AGENT_Kordane_2", c.mode, 1);
-    BodyWatcher watcher(Side::kRight, 2);
-    const MatchResult result = Play(&watcher);
-    EXPECT_EQ(result.cycles, 100) << c.mode;
-    ASSERT_EQ(result.crashes.size(), 1u) << c.mode << diagnostics;
-    const Crash& crash = result.crashes[0];
-    EXPECT_EQ(crash.team, "Kordane");
-    EXPECT_EQ(crash.side, Side::kRight);
-    EXPECT_EQ(crash.unum, 2);
-    EXPECT_EQ(crash.cycle, c.cycle) << c.mode;
-    EXPECT_EQ(crash.reason, c.reason);
-    EXPECT_EQ(diagnostics, "matchsim: Kordane 2 out at cycle " + std::to_string(c.cycle) + ": " + c.reason +
-                               "; its body stands still\n");
-    // Halted in the turn of its crash, it stays where the next step left it
-    // (until someone runs into it).
-    const BodyWatcher::Sample* first = watcher.At(c.cycle + 1);
-    ASSERT_NE(first, nullptr);
-    for (int cycle = c.cycle + 1; cycle <= c.cycle + 3; ++cycle) {
-      const BodyWatcher::Sample* sample = watcher.At(cycle);
-      ASSERT_NE(sample, nullptr);
-      EXPECT_EQ(sample->pos, first->pos) << c.mode << " cycle " << cycle;
-      EXPECT_EQ(sample->drive, tesk::Vector3f(0, 0, 0));
+  for (const bool ring : {true, false}) {
+    SCOPED_TRACE(ring ? "through the ring" : "a write and a read an agent");
+    config.linkRing = ring;
+    for (const Case& c : cases) {
+      setenv("FAKE_AGENT_Kordane_2", c.mode, 1);
+      BodyWatcher watcher(Side::kRight, 2);
+      const MatchResult result = Play(&watcher);
+      EXPECT_EQ(result.cycles, 100) << c.mode;
+      ASSERT_EQ(result.crashes.size(), 1u) << c.mode << diagnostics;
+      const Crash& crash = result.crashes[0];
+      EXPECT_EQ(crash.team, "Kordane");
+      EXPECT_EQ(crash.side, Side::kRight);
+      EXPECT_EQ(crash.unum, 2);
+      EXPECT_EQ(crash.cycle, c.cycle) << c.mode;
+      EXPECT_EQ(crash.reason, c.reason);
+      EXPECT_EQ(diagnostics, "matchsim: Kordane 2 out at cycle " + std::to_string(c.cycle) + ": " + c.reason +
+                                 "; its body stands still\n");
+      // Halted in the turn of its crash, it stays where the next step left it
+      // (until someone runs into it).
+      const BodyWatcher::Sample* first = watcher.At(c.cycle + 1);
+      ASSERT_NE(first, nullptr);
+      for (int cycle = c.cycle + 1; cycle <= c.cycle + 3; ++cycle) {
+        const BodyWatcher::Sample* sample = watcher.At(cycle);
+        ASSERT_NE(sample, nullptr);
+        EXPECT_EQ(sample->pos, first->pos) << c.mode << " cycle " << cycle;
+        EXPECT_EQ(sample->drive, tesk::Vector3f(0, 0, 0));
+      }
+      EXPECT_TRUE(NoChildrenLeft()) << c.mode;
     }
-    EXPECT_TRUE(NoChildrenLeft()) << c.mode;
   }
 }
 
@@ -310,13 +315,16 @@ TEST_F(MatchTest, AgentThatStopsReadingCostsOnlyItsOwnPlace) {
   // it in the turn were out for not answering in time.
   setenv("FAKE_AGENT_Vantrel_1", "deaf@10", 1);
   config.timeoutSeconds = 0.5;
-  const MatchResult result = Play();
-  EXPECT_EQ(result.cycles, 300);
-  ASSERT_EQ(result.crashes.size(), 1u) << diagnostics;
-  EXPECT_EQ(result.crashes[0].unum, 1);
-  EXPECT_EQ(result.crashes[0].side, Side::kLeft);
-  EXPECT_EQ(result.crashes[0].reason, "does not read its input");
-  EXPECT_TRUE(NoChildrenLeft());
+  for (const bool ring : {true, false}) {
+    config.linkRing = ring;
+    const MatchResult result = Play();
+    EXPECT_EQ(result.cycles, 300);
+    ASSERT_EQ(result.crashes.size(), 1u) << diagnostics;
+    EXPECT_EQ(result.crashes[0].unum, 1);
+    EXPECT_EQ(result.crashes[0].side, Side::kLeft);
+    EXPECT_EQ(result.crashes[0].reason, "does not read its input");
+    EXPECT_TRUE(NoChildrenLeft());
+  }
 }
 
 TEST_F(MatchTest, AgentComeToLateIsNotCutOffInTheMiddleOfItsAnswer) {
@@ -327,9 +335,12 @@ TEST_F(MatchTest, AgentComeToLateIsNotCutOffInTheMiddleOfItsAnswer) {
   setenv("FAKE_AGENT_Vantrel_2", "verbose@10", 1);
   config.timeoutSeconds = 1.0;
   config.cycles = 30;
-  const MatchResult result = Play();
-  ASSERT_EQ(result.crashes.size(), 1u) << diagnostics;
-  EXPECT_EQ(result.crashes[0].unum, 1);
+  for (const bool ring : {true, false}) {
+    config.linkRing = ring;
+    const MatchResult result = Play();
+    ASSERT_EQ(result.crashes.size(), 1u) << diagnostics;
+    EXPECT_EQ(result.crashes[0].unum, 1);
+  }
 }
 
 TEST_F(MatchTest, FramesSentBeforeTheirSensationAreRemarkedOnOnce) {

@@ -164,6 +164,9 @@ class AgentProcess {
   /// Sends `bytes` as they are, as Send sends a frame: for a peer that cuts
   /// frames into pieces or leaves one unfinished.
   Result SendBytes(std::string_view bytes, Deadline deadline);
+  /// Adds `body` as one frame to what waits to be sent, without sending
+  /// anything yet: Flush (or a LinkRing) sends it.
+  void Enqueue(std::string_view body);
   /// Goes on sending what an earlier Send left, until `deadline`; kOk at
   /// once when nothing waits.
   Result Flush(Deadline deadline);
@@ -211,6 +214,8 @@ class AgentProcess {
   uint32_t maxReceiveBody() const { return mDecoder.maxBody(); }
 
  private:
+  friend class LinkRing;  // reads and writes the link's buffers as Flush and Receive do
+
   /// Waits for the child, blocking or not; true once it is reaped.
   bool Wait(bool block);
   /// Reads the report pipe of the child just started, whose reading end is
