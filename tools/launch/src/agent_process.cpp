@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <string.h>
 #include <sys/prctl.h>
@@ -15,6 +16,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 extern char** environ;
 
@@ -124,7 +126,7 @@ struct Report {
   int error;
 };
 
-// Everything the child needs, prepared before fork: between fork and exec
+// Everything the child needs, prepared before it starts: between its start and exec
 // it may only make async-signal-safe calls, so it may not allocate.
 struct Plan {
   const char* path;
@@ -198,6 +200,30 @@ int Lift(int fd) { return fd < 0 ? -1 : fcntl(fd, F_DUPFD, 10); }
   }
   execve(plan.path, plan.argv, plan.envp);
   Fail(5, Report::kExec);
+}
+
+int ChildMain(void* plan) { BecomeProgram(*static_cast<const Plan*>(plan)); }
+
+// Starts the child as posix_spawn does: it borrows the parent's memory until
+// it runs exec, while the parent waits, so no page tables are copied for it
+// and torn down again at its exec (on a virtual machine most of what a start
+// costs, 22 times a match). It runs BecomeProgram on a stack of its own,
+// which makes system calls only; every signal stays blocked until that has
+// put the parent's handlers back to the defaults, so that none of them runs
+// in the child on the parent's memory. The child's pid, or -1 with errno.
+pid_t SpawnChild(const Plan& plan) {
+  constexpr std::size_t kStackBytes = 64 * 1024;
+  const std::unique_ptr<char[]> stack(new char[kStackBytes]);
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);
+  const pid_t pid = clone(ChildMain, stack.get() + kStackBytes, CLONE_VM | CLONE_VFORK | SIGCHLD,
+                          const_cast<Plan*>(&plan));
+  const int cloneErrno = errno;
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  errno = cloneErrno;
+  return pid;
 }
 
 // Why a start with `options` cannot work; empty when it can.
@@ -288,10 +314,10 @@ struct ParentEnds {
   int report = -1;  // closes on the child's exec, or brings its Report
 };
 
-// Forks the child that becomes the program at `path`. In the parent the ends
+// Starts the child that becomes the program at `path`. In the parent the ends
 // it keeps go to *ends and every other descriptor of *fds is closed. The
 // child's pid, or -1 with the reason in *error when fork fails.
-pid_t ForkProgram(const Options& options, const std::string& path, StartDescriptors* fds, ParentEnds* ends,
+pid_t StartProgram(const Options& options, const std::string& path, StartDescriptors* fds, ParentEnds* ends,
                   std::string* error) {
   std::vector<std::string> args;
   args.push_back(options.program);
@@ -311,12 +337,11 @@ pid_t ForkProgram(const Options& options, const std::string& path, StartDescript
                   fds->report[1],
                   getpid()};
 
-  const pid_t pid = fork();
-  if (pid == 0) BecomeProgram(plan);
+  const pid_t pid = SpawnChild(plan);
   const int forkErrno = errno;
   if (pid < 0) {
     fds->CloseAll();
-    *error = std::string("fork: ") + strerror(forkErrno);
+    *error = std::string("clone: ") + strerror(forkErrno);
     return -1;
   }
   *ends = ParentEnds{fds->toChild[1], fds->fromChild[0], fds->outputPipe, fds->report[0]};
@@ -414,7 +439,7 @@ bool AgentProcess::Start(const Options& options, std::string* error) {
   StartDescriptors fds;
   if (!fds.Open(options, error)) return false;
   ParentEnds ends;
-  const pid_t pid = ForkProgram(options, path, &fds, &ends, error);
+  const pid_t pid = StartProgram(options, path, &fds, &ends, error);
   if (pid < 0) return false;
   mPid = pid;
   mWriteFd = ends.write;
