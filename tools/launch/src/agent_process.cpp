@@ -218,8 +218,8 @@ pid_t SpawnChild(const Plan& plan) {
   sigset_t before;
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, &before);
-  const pid_t pid = clone(ChildMain, stack.get() + kStackBytes, CLONE_VM | CLONE_VFORK | SIGCHLD,
-                          const_cast<Plan*>(&plan));
+  const pid_t pid =
+      clone(ChildMain, stack.get() + kStackBytes, CLONE_VM | CLONE_VFORK | SIGCHLD, const_cast<Plan*>(&plan));
   const int cloneErrno = errno;
   sigprocmask(SIG_SETMASK, &before, nullptr);
   errno = cloneErrno;
@@ -318,7 +318,7 @@ struct ParentEnds {
 // it keeps go to *ends and every other descriptor of *fds is closed. The
 // child's pid, or -1 with the reason in *error when fork fails.
 pid_t StartProgram(const Options& options, const std::string& path, StartDescriptors* fds, ParentEnds* ends,
-                  std::string* error) {
+                   std::string* error) {
   std::vector<std::string> args;
   args.push_back(options.program);
   args.insert(args.end(), options.args.begin(), options.args.end());
