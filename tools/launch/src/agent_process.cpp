@@ -316,7 +316,7 @@ struct ParentEnds {
 
 // Starts the child that becomes the program at `path`. In the parent the ends
 // it keeps go to *ends and every other descriptor of *fds is closed. The
-// child's pid, or -1 with the reason in *error when fork fails.
+// child's pid, or -1 with the reason in *error when it cannot start.
 pid_t StartProgram(const Options& options, const std::string& path, StartDescriptors* fds, ParentEnds* ends,
                    std::string* error) {
   std::vector<std::string> args;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/time.h>
+#include <sys/wait.h>
 
 #include <memory>
 #include <string>
@@ -41,8 +42,10 @@ TEST_F(LinkRingTest, EveryAnswerIsReadAndWhatIsLeftIsFoundByFlushAndReceive) {
   AgentProcess& second = Start({"echo"});
   AgentProcess& silent = Start({"hang"});
   AgentProcess& gone = Start({"exit", "0"});
+  // Ended, with every descriptor closed, but not reaped yet.
+  siginfo_t ended{};
+  ASSERT_EQ(waitid(P_PID, static_cast<id_t>(gone.pid()), &ended, WEXITED | WNOWAIT), 0);
   std::string body;
-  ASSERT_EQ(gone.Receive(&body, DeadlineIn(5.0)), AgentProcess::Result::kClosed);  // it has ended
   // Many turns through the same ring: nothing of one is left in the next.
   for (int turn = 0; turn < 50; ++turn) {
     SCOPED_TRACE(turn);
