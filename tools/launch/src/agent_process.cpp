@@ -142,7 +142,10 @@ struct Plan {
   pid_t parent;
 };
 
-[[noreturn]] void Fail(int report, Report::Step step) {
+// The child runs Fail, Lift, BecomeProgram and ChildMain on a stack the
+// address sanitizer does not know (see SpawnChild); they make system calls
+// only, so they are left uninstrumented.
+[[gnu::no_sanitize_address]] [[noreturn]] void Fail(int report, Report::Step step) {
   const Report r{step, errno};
   ssize_t ignored = write(report, &r, sizeof r);
   (void)ignored;
@@ -152,9 +155,9 @@ struct Plan {
 // Moves `fd` above the descriptors the child is going to fill, so that no
 // dup2 below overwrites it before it is used (and none is dup2'ed onto
 // itself, which would keep its close-on-exec flag).
-int Lift(int fd) { return fd < 0 ? -1 : fcntl(fd, F_DUPFD, 10); }
+[[gnu::no_sanitize_address]] int Lift(int fd) { return fd < 0 ? -1 : fcntl(fd, F_DUPFD, 10); }
 
-[[noreturn]] void BecomeProgram(const Plan& plan) {
+[[gnu::no_sanitize_address]] [[noreturn]] void BecomeProgram(const Plan& plan) {
   setpgid(0, 0);
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != plan.parent) _exit(127);  // the parent is already gone
@@ -202,7 +205,7 @@ int Lift(int fd) { return fd < 0 ? -1 : fcntl(fd, F_DUPFD, 10); }
   Fail(5, Report::kExec);
 }
 
-int ChildMain(void* plan) { BecomeProgram(*static_cast<const Plan*>(plan)); }
+[[gnu::no_sanitize_address]] int ChildMain(void* plan) { BecomeProgram(*static_cast<const Plan*>(plan)); }
 
 // Starts the child as posix_spawn does: it borrows the parent's memory until
 // it runs exec, while the parent waits, so no page tables are copied for it
