@@ -95,6 +95,12 @@ bool ScaleAndRound(double value, int decimals, std::uint64_t* scaled) {
 // The longest text WriteNumber writes: a double has at most 309 digits
 // before the point; room for them, a sign, the point and the decimals.
 constexpr std::size_t kNumberRoom = 1 + 309 + 1 + kMaxDecimals + 8;
+// The longest seen object: " (Player (team ", a team name of up to
+// kTeamRoom bytes (a longer one goes in on its own), ") (id " and an int's
+// digits, or a landmark's name, then " (pol ", three numbers and the
+// brackets.
+constexpr std::size_t kTeamRoom = 64;
+constexpr std::size_t kObjectRoom = 15 + kTeamRoom + 6 + 11 + 1 + 6 + 3 * kNumberRoom + 2 + 2 + 8;
 
 // Writes the number's text at `at` (kNumberRoom bytes of room); returns its end.
 char* WriteNumber(char* at, double value, int decimals) {
@@ -166,7 +172,7 @@ std::string FormatNumber(double value, int decimals) {
 
 SensationWriter::SensationWriter(float noiseDeg, std::uint64_t seed) : mNoiseDeg(noiseDeg), mRng(seed) {}
 
-void SensationWriter::AppendPercept(std::string* out, const Vector3f& teamOffset) {
+char* SensationWriter::WritePercept(char* at, const Vector3f& teamOffset) {
   Polar p = ToPolar(teamOffset);
   if (mNoiseDeg > 0.0f) {
     const double sigma = mNoiseDeg;
@@ -174,16 +180,14 @@ void SensationWriter::AppendPercept(std::string* out, const Vector3f& teamOffset
     p.theta += sigma * mRng.Gaussian();
     p.phi += sigma * mRng.Gaussian();
   }
-  // Written in one piece: a percept is three numbers of a few digits each.
-  char text[6 + 3 * kNumberRoom + 3];
-  char* end = std::copy_n(" (pol ", 6, text);
+  char* end = std::copy_n(" (pol ", 6, at);
   end = WriteNumber(end, p.distance, 3);
   *end++ = ' ';
   end = WriteNumber(end, p.theta, 3);
   *end++ = ' ';
   end = WriteNumber(end, p.phi, 3);
   *end++ = ')';
-  out->append(text, static_cast<std::size_t>(end - text));
+  return end;
 }
 
 std::string SensationWriter::Write(const World& world, const Referee& referee, const Viewer& viewer,
@@ -230,26 +234,41 @@ void SensationWriter::Write(const World& world, const Referee& referee, const Vi
   const Vector3f eye = me->pos;
   auto teamOffset = [&](const Vector3f& target) { return (target - eye) * s; };
 
+  // Each seen object is written into `object` and goes into the sensation in
+  // one piece: some 30 of them a sensation, 22 sensations a cycle.
   out += "(Vision";
+  char object[kObjectRoom];
   for (const Landmark& mark : kLandmarks) {
-    out += " (";
-    out += mark.name;
-    AppendPercept(&out, teamOffset(Vector3f(mark.x, mark.y, 0.0f)));
-    out += ')';
+    char* end = std::copy_n(" (", 2, object);
+    end = std::copy(mark.name, mark.name + std::strlen(mark.name), end);
+    end = WritePercept(end, teamOffset(Vector3f(mark.x, mark.y, 0.0f)));
+    *end++ = ')';
+    out.append(object, static_cast<std::size_t>(end - object));
   }
-  out += " (Ball";
-  AppendPercept(&out, teamOffset(world.ball().pos));
-  out += ')';
+  {
+    char* end = std::copy_n(" (Ball", 6, object);
+    end = WritePercept(end, teamOffset(world.ball().pos));
+    *end++ = ')';
+    out.append(object, static_cast<std::size_t>(end - object));
+  }
   for (int i = 0; i < static_cast<int>(world.bodies().size()); ++i) {
     if (i == viewer.body) continue;
     const Body& other = world.body(i);
-    out += " (Player (team ";
-    out += teams[SideIndex(other.side)];
-    out += ") (id ";
-    out += std::to_string(other.unum);  // short enough to need no allocation
-    out += ')';
-    AppendPercept(&out, teamOffset(other.pos));
-    out += ')';
+    const std::string& team = teams[SideIndex(other.side)];
+    char* end = std::copy_n(" (Player (team ", 15, object);
+    if (team.size() <= kTeamRoom) {
+      end = std::copy(team.begin(), team.end(), end);
+    } else {
+      out.append(object, static_cast<std::size_t>(end - object));
+      out += team;
+      end = object;
+    }
+    end = std::copy_n(") (id ", 6, end);
+    end = std::to_chars(end, end + 11, other.unum).ptr;
+    *end++ = ')';
+    end = WritePercept(end, teamOffset(other.pos));
+    *end++ = ')';
+    out.append(object, static_cast<std::size_t>(end - object));
   }
   if (viewer.sendMyPos) {
     out += " (mypos ";

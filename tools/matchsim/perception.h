@@ -69,7 +69,8 @@ class SensationWriter {
              const std::array<std::string, 2>& teams, std::string* text);
 
  private:
-  void AppendPercept(std::string* out, const tesk::Vector3f& teamOffset);
+  /// Writes " (pol DISTANCE THETA PHI)" at `at`, noise and all; returns its end.
+  char* WritePercept(char* at, const tesk::Vector3f& teamOffset);
 
   float mNoiseDeg;
   Rng mRng;

@@ -266,6 +266,28 @@ TEST_F(SensationTest, BytesOfAWholeMatchAreThoseOfThePrintfWriter) {
   EXPECT_EQ(hash, 12349519144021726293ULL);
 }
 
+// Team names of any length, as the library takes them: the same text as a
+// short one in its place.
+TEST_F(SensationTest, TeamNameOfAnyLengthIsWrittenWhole) {
+  const int me = world.AddBody(Side::kLeft, 1, -10.0f, 0.0f);
+  world.AddBody(Side::kLeft, 2, -5.0f, 3.0f);
+  world.AddBody(Side::kRight, 7, 5.0f, -3.0f);
+  Viewer viewer;
+  viewer.body = me;
+  for (const std::size_t length : {0, 63, 64, 300}) {  // with the side letter: 1 to 301 bytes
+    const std::string name(length, 'n');
+    SensationWriter shortNames(0.2f, 5);
+    SensationWriter longNames(0.2f, 5);
+    std::string expected = shortNames.Write(world, referee, viewer, {{"L", "R"}});
+    for (const char* side : {"(team L)", "(team R)"}) {
+      const std::size_t at = expected.find(side);
+      ASSERT_NE(at, std::string::npos);
+      expected.replace(at + 6, 1, name + (side[6] == 'L' ? "l" : "r"));
+    }
+    EXPECT_EQ(longNames.Write(world, referee, viewer, {{name + "l", name + "r"}}), expected) << length;
+  }
+}
+
 TEST_F(SensationTest, MyposIsTheWorldPositionOnEitherSide) {
   const int me = world.AddBody(Side::kRight, 3, 12.5f, -7.25f);
   Viewer viewer;
