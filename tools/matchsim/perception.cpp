@@ -1,6 +1,7 @@
 #include "perception.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -92,6 +93,27 @@ bool ScaleAndRound(double value, int decimals, std::uint64_t* scaled) {
   return true;
 }
 
+// A number's three decimals, 0 to 999, as text, and how many of them are
+// left once the zeros that end them are dropped.
+struct Thousandths {
+  char digits[3];
+  char kept;
+};
+
+constexpr std::array<Thousandths, 1000> MakeThousandths() {
+  std::array<Thousandths, 1000> table{};
+  for (int n = 0; n < 1000; ++n) {
+    Thousandths& t = table[static_cast<std::size_t>(n)];
+    t.digits[0] = static_cast<char>('0' + n / 100);
+    t.digits[1] = static_cast<char>('0' + n / 10 % 10);
+    t.digits[2] = static_cast<char>('0' + n % 10);
+    t.kept = static_cast<char>(n % 10 != 0 ? 3 : n % 100 != 0 ? 2 : n != 0 ? 1 : 0);
+  }
+  return table;
+}
+
+constexpr std::array<Thousandths, 1000> kThousandths = MakeThousandths();
+
 // The longest text WriteNumber writes: a double has at most 309 digits
 // before the point; room for them, a sign, the point and the decimals.
 constexpr std::size_t kNumberRoom = 1 + 309 + 1 + kMaxDecimals + 8;
@@ -128,9 +150,17 @@ char* WriteNumber(char* at, double value, int decimals) {
     if (std::signbit(value)) *end++ = '-';
     char fraction[3];
     int kept = 0;
-    for (int i = decimals - 1; i >= 0; --i, scaled /= 10) {
-      fraction[i] = static_cast<char>('0' + scaled % 10);
-      if (kept == 0 && fraction[i] != '0') kept = i + 1;
+    if (decimals == 3) {
+      // Every percept's three numbers: the decimals from a table.
+      const Thousandths& digits = kThousandths[scaled % 1000];
+      std::memcpy(fraction, digits.digits, 3);
+      kept = digits.kept;
+      scaled /= 1000;
+    } else {
+      for (int i = decimals - 1; i >= 0; --i, scaled /= 10) {
+        fraction[i] = static_cast<char>('0' + scaled % 10);
+        if (kept == 0 && fraction[i] != '0') kept = i + 1;
+      }
     }
     if (scaled == 0) {
       *end++ = '0';
@@ -139,7 +169,9 @@ char* WriteNumber(char* at, double value, int decimals) {
     }
     if (kept > 0) {
       *end++ = '.';
-      end = std::copy(fraction, fraction + kept, end);
+      // All three go in (the room has them), the end past the kept ones.
+      std::memcpy(end, fraction, sizeof fraction);
+      end += kept;
     }
     return end;
   }
