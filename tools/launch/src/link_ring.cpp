@@ -1,5 +1,6 @@
 #include "launch/link_ring.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -43,10 +44,13 @@ AgentProcess::Result LinkRing::Exchange(const std::vector<AgentProcess*>& agents
     // A child whose output the parent drains must not wait here on a full
     // output pipe, and frames already buffered are the next Receive's.
     const bool read = agent.mReadFd >= 0 && agent.mOutputFd < 0 && agent.mDecoder.Pending() == 0;
-    if (send) {
-      io_uring_sqe* sqe = io_uring_get_sqe(&mRing);
+    io_uring_sqe* const writeEntry = send ? NextEntry() : nullptr;
+    io_uring_sqe* sqe = writeEntry;
+    if (sqe != nullptr) {
+      // At most a gigabyte at once; whatever is left goes with Flush.
+      const std::size_t size = std::min<std::size_t>(agent.mOutgoing.size() - agent.mSent, 1u << 30);
       io_uring_prep_write(sqe, agent.mWriteFd, agent.mOutgoing.data() + agent.mSent,
-                          static_cast<unsigned>(agent.mOutgoing.size() - agent.mSent), kNoOffset);
+                          static_cast<unsigned>(size), kNoOffset);
       io_uring_sqe_set_data64(sqe, Tag(i, 0));
       // The read goes ahead only when the whole message went: one left
       // waiting for room is not answered before it has come.
@@ -54,11 +58,13 @@ AgentProcess::Result LinkRing::Exchange(const std::vector<AgentProcess*>& agents
       mFlying[Tag(i, 0)] = true;
       ++mInFlight;
     }
-    if (read) {
+    sqe = read ? NextEntry() : nullptr;
+    if (sqe == nullptr && writeEntry != nullptr) writeEntry->flags &= ~IOSQE_IO_LINK;
+    if (sqe != nullptr) {
       size_t room = 0;
       char* space = agent.mDecoder.Space(&room);
-      io_uring_sqe* sqe = io_uring_get_sqe(&mRing);
-      io_uring_prep_read(sqe, agent.mReadFd, space, static_cast<unsigned>(room), kNoOffset);
+      io_uring_prep_read(sqe, agent.mReadFd, space,
+                         static_cast<unsigned>(std::min<std::size_t>(room, 1u << 30)), kNoOffset);
       io_uring_sqe_set_data64(sqe, Tag(i, kRead));
       mFlying[Tag(i, kRead)] = true;
       ++mInFlight;
@@ -76,8 +82,8 @@ AgentProcess::Result LinkRing::Complete(const std::vector<AgentProcess*>& agents
       // Whatever has not come by now is the business of Flush and Receive.
       calledOff = true;
       for (std::size_t tag = 0; tag < mFlying.size(); ++tag) {
-        if (!mFlying[tag]) continue;
-        io_uring_sqe* sqe = io_uring_get_sqe(&mRing);
+        io_uring_sqe* sqe = mFlying[tag] ? NextEntry() : nullptr;
+        if (sqe == nullptr) continue;
         io_uring_prep_cancel64(sqe, tag, 0);
         io_uring_sqe_set_data64(sqe, kCancelTag);
         ++mCancels;
@@ -113,6 +119,14 @@ AgentProcess::Result LinkRing::Complete(const std::vector<AgentProcess*>& agents
     }
   }
   return interrupted ? AgentProcess::Result::kInterrupted : AgentProcess::Result::kOk;
+}
+
+io_uring_sqe* LinkRing::NextEntry() {
+  // The ring has room for every operation of a turn and a call-off for each;
+  // should it be full all the same, what it holds goes to the kernel first.
+  io_uring_sqe* sqe = io_uring_get_sqe(&mRing);
+  if (sqe == nullptr && io_uring_submit(&mRing) >= 0) sqe = io_uring_get_sqe(&mRing);
+  return sqe;
 }
 
 void LinkRing::Take(const std::vector<AgentProcess*>& agents, const io_uring_cqe& cqe) {

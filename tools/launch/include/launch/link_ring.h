@@ -48,6 +48,8 @@ class LinkRing {
   /// Waits for the completion of every operation in flight, calling off
   /// those not done by `deadline` (or at once after an interruption).
   AgentProcess::Result Complete(const std::vector<AgentProcess*>& agents, Deadline deadline);
+  /// A free entry of the submission queue.
+  io_uring_sqe* NextEntry();
   /// Takes in one completion.
   void Take(const std::vector<AgentProcess*>& agents, const io_uring_cqe& cqe);
 
