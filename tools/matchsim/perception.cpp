@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "constants.h"
 
@@ -17,7 +18,7 @@ using tesk::Vector3f;
 constexpr double kDegPerRad = 57.29577951308232;
 
 struct Landmark {
-  const char* name;
+  std::string_view name;
   float x;
   float y;
 };
@@ -117,12 +118,12 @@ constexpr std::array<Thousandths, 1000> kThousandths = MakeThousandths();
 // The longest text WriteNumber writes: a double has at most 309 digits
 // before the point; room for them, a sign, the point and the decimals.
 constexpr std::size_t kNumberRoom = 1 + 309 + 1 + kMaxDecimals + 8;
-// The longest seen object: " (Player (team ", a team name of up to
-// kTeamRoom bytes (a longer one goes in on its own), ") (id " and an int's
-// digits, or a landmark's name, then " (pol ", three numbers and the
-// brackets.
+// The longest seen object, a player: " (Player (team ", a team name of up
+// to kTeamRoom bytes (a longer one goes in on its own), ") (id ", an int's
+// digits and ')', then " (pol ", three numbers, the two blanks between them
+// and the two closing brackets.
 constexpr std::size_t kTeamRoom = 64;
-constexpr std::size_t kObjectRoom = 15 + kTeamRoom + 6 + 11 + 1 + 6 + 3 * kNumberRoom + 2 + 2 + 8;
+constexpr std::size_t kObjectRoom = 15 + kTeamRoom + 6 + 11 + 1 + 6 + 3 * kNumberRoom + 2 + 2;
 
 // Writes the number's text at `at` (kNumberRoom bytes of room); returns its end.
 char* WriteNumber(char* at, double value, int decimals) {
@@ -272,7 +273,7 @@ void SensationWriter::Write(const World& world, const Referee& referee, const Vi
   char object[kObjectRoom];
   for (const Landmark& mark : kLandmarks) {
     char* end = std::copy_n(" (", 2, object);
-    end = std::copy(mark.name, mark.name + std::strlen(mark.name), end);
+    end = std::copy(mark.name.begin(), mark.name.end(), end);
     end = WritePercept(end, teamOffset(Vector3f(mark.x, mark.y, 0.0f)));
     *end++ = ')';
     out.append(object, static_cast<std::size_t>(end - object));

@@ -21,8 +21,7 @@ std::uint64_t Tag(std::size_t agent, std::uint64_t kind) {
 
 }  // namespace
 
-LinkRing::LinkRing(unsigned agents)
-    : mCapacity(agents), mFlying(2 * static_cast<std::size_t>(agents), false) {
+LinkRing::LinkRing(unsigned agents) : mFlying(2 * static_cast<std::size_t>(agents), false) {
   // Two operations an agent and as many to call them off. Without waits
   // that end at a time of their own (kernels before 5.11), the timeouts
   // would take places in the ring too: go the usual way there instead.
@@ -37,7 +36,9 @@ LinkRing::~LinkRing() {
 }
 
 AgentProcess::Result LinkRing::Exchange(const std::vector<AgentProcess*>& agents, Deadline deadline) {
-  if (!mUsable || agents.size() > mCapacity) return AgentProcess::Result::kOk;
+  // Two operations an agent: more agents than the ring was made for are
+  // left to Flush and Receive.
+  if (!mUsable || 2 * agents.size() > mFlying.size()) return AgentProcess::Result::kOk;
   for (std::size_t i = 0; i < agents.size(); ++i) {
     AgentProcess& agent = *agents[i];
     const bool send = agent.sending() && agent.mWriteFd >= 0;

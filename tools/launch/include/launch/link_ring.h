@@ -55,8 +55,7 @@ class LinkRing {
 
   io_uring mRing{};
   bool mUsable = false;
-  unsigned mCapacity = 0;
-  std::vector<bool> mFlying;  // by tag: the operation is with the kernel
+  std::vector<bool> mFlying;  // by tag, two an agent: the operation is with the kernel
   unsigned mInFlight = 0;     // reads and writes with the kernel
   unsigned mCancels = 0;      // calls to call them off, not yet answered
 };
