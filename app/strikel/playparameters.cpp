@@ -48,6 +48,8 @@ bool PlayParameters::Set(std::string_view name, const Value& value, std::string*
   }
   // The number as the play's literal would be, printed as the play uses it.
   double number = 0;
+  double min = row->min;
+  double max = row->max;
   std::ostringstream text;
   text << name << " ";
   switch (row->kind) {
@@ -55,6 +57,10 @@ bool PlayParameters::Set(std::string_view name, const Value& value, std::string*
       const float f = value.ToFloat();
       number = f;
       text << f;
+      // A bound such as 0.8 is no float: compare with the floats the bounds
+      // would be as literals, so writing a bound itself is accepted.
+      min = static_cast<float>(min);
+      max = static_cast<float>(max);
       break;
     }
     case PlayParameter::kDouble:
@@ -70,7 +76,7 @@ bool PlayParameters::Set(std::string_view name, const Value& value, std::string*
       }
       break;
   }
-  if (!(number >= row->min && number <= row->max)) {
+  if (!(number >= min && number <= max)) {
     text << " is not within " << row->min << " to " << row->max;
     *why = text.str();
     return false;

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <iomanip>
 #include <sstream>
 
 #include "kelvane/scriptserver.h"
@@ -350,6 +351,17 @@ TEST_F(StrikerTest, NumbersAreSetByNameAndCheckedAgainstTheirRange) {
   EXPECT_FALSE(SetPlay("keeper_out", "99"));
   EXPECT_FALSE(SetPlay("kick_angle_back", "20"));  // KickNRun's, not Striker's
   EXPECT_FLOAT_EQ(striker().GetPlay().Float(Striker::SP_KeeperOut), 2.5f);
+  // Every bound, written as the table and the users' table show it, is
+  // accepted, though 0.8 as a float is a little more than 0.8.
+  const PlayParameters& play = striker().GetPlay();
+  for (size_t i = 0; i < play.size(); ++i) {
+    const PlayParameter& row = play.row(i);
+    for (double bound : {row.min, row.max}) {
+      std::ostringstream value;
+      value << std::setprecision(17) << bound;
+      EXPECT_TRUE(SetPlay(row.name, value.str())) << row.name << " " << value.str();
+    }
+  }
 }
 
 std::string ReadFile(const std::string& path) {
