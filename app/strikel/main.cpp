@@ -51,6 +51,18 @@ bool StdoutIsNull() {
          S_ISCHR(null.st_mode) && out.st_rdev == null.st_rdev;
 }
 
+// The echo is some 1.5 KB a message. On a file, stdio's buffer of one block
+// writes it out every two or three turns; a buffer of 16 KiB every ten,
+// which spares most turns a system call. Only on a regular file: a terminal
+// keeps its lines and a pipe, which someone may read as it comes, its blocks.
+void BufferTheEchoOnAFile() {
+  static char buffer[16 * 1024];
+  struct stat out {};
+  if (fstat(STDOUT_FILENO, &out) == 0 && S_ISREG(out.st_mode)) {
+    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+  }
+}
+
 // The console of the program: standard output, the unknown-data lines
 // through Log.
 class StdoutConsole : public Console {
@@ -161,6 +173,7 @@ int main(int argc, char** argv) {
   // A simulator that goes away while the agent writes must end the agent
   // through its input, not kill it: a failed write is logged instead.
   std::signal(SIGPIPE, SIG_IGN);
+  BufferTheEchoOnAFile();
 
   kelvane::Kelvane root(".vornhal");
   moraq::Moraq moraqRoot(root);
