@@ -1,5 +1,6 @@
 #include "main.h"
 
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -182,6 +183,9 @@ int main(int argc, char** argv) {
   if (result > 0) {
     return result;
   }
+  // The init script's interpreter is gone; what it took from the heap goes
+  // back to the system rather than staying resident for the whole match.
+  malloc_trim(0);
   Run();
   return 0;
 }
