@@ -19,6 +19,7 @@ if ! "$cmake" --install "$build" --prefix "$work/prefix" > "$work/install.log" 2
 fi
 for file in bin/strikel bin/matchsim share/strikel/strikel.rb share/strikel/examples/keeper.rb \
             share/strikel/examples/striker.rb share/strikel/examples/tuned.rb \
+            share/strikel/examples/tuned_kicknrun.rb \
             share/strikel/viewer.html share/doc/strikel/protocol.md share/doc/strikel/replay.md \
             share/doc/strikel/replay.schema.json share/doc/strikel/examples/chaser.py; do
   [ -f "$work/prefix/$file" ] || fail "$file was not installed"

@@ -198,7 +198,8 @@ TEST(StartUp, TheExampleScriptsRunWithoutErrors) {
   };
   const Example kExamples[] = {
       {"keeper.rb", 1, "A(beam  -51 0  0)\n"},  // the goalkeeper in the middle of the goal
-      {"tuned.rb", 1, "A(beam  -51 0  0)\n"},   // the same goalkeeper
+      {"tuned.rb", 1, "A(beam  -51 0  0)\n"},   // Striker's goalkeeper
+      {"tuned_kicknrun.rb", 1, "A(beam  -51 0  0)\n"},  // the goalkeeper of keeper.rb
   };
   for (const Example& example : kExamples) {
     SCOPED_TRACE(example.script);

@@ -1,6 +1,7 @@
-# The shipped scene as scripts/tune tuned it: the play's numbers that did
-# best against the shipped team in a search, on a line-up with the
-# goalkeeper in goal and two forwards up the field.
+# The shipped scene as scripts/tune tuned it, keeping the built-in play
+# (KickNRun): the numbers of that play that did best against the shipped
+# team in a search, on a line-up with the goalkeeper in goal and two
+# forwards up the field. The stronger tuned team is examples/tuned.rb.
 #
 # Found on the 2-core development machine, shared with other work, in 58
 # minutes (87 trials of 12 matches, 1044 matches), with
@@ -12,13 +13,13 @@
 # best trial, number 74, +0.42 goals a match in the search. The line-up is
 # the search's scene (tools/tune/forward.rb), chosen by hand; the numbers
 # set with set_play are the search's, as it wrote them in best.rb. Measured
-# again on seeds it never played, full length, in the README ("Tuning").
+# again on seeds it never played, full length, in docs/tuning.md.
 #
 # Use it like any init script: for one team of a match, or a league,
-#     build/matchsim --left-agent "env STRIKEL_SCRIPT=app/strikel/examples/tuned.rb build/strikel"
-#     scripts/league --a "env STRIKEL_SCRIPT=app/strikel/examples/tuned.rb build/strikel" --b build/strikel
+#     build/matchsim --left-agent "env STRIKEL_SCRIPT=app/strikel/examples/tuned_kicknrun.rb build/strikel"
+#     scripts/league --a "env STRIKEL_SCRIPT=app/strikel/examples/tuned_kicknrun.rb build/strikel" --b build/strikel
 # or for every agent you start, as the per-user script:
-#     mkdir -p ~/.vornhal && cp app/strikel/examples/tuned.rb ~/.vornhal/strikel.rb
+#     mkdir -p ~/.vornhal && cp app/strikel/examples/tuned_kicknrun.rb ~/.vornhal/strikel.rb
 # docs/play.md tells what each number means.
 
 log 'stderr', :error
