@@ -197,8 +197,8 @@ TEST(StartUp, TheExampleScriptsRunWithoutErrors) {
     const char* beam;
   };
   const Example kExamples[] = {
-      {"keeper.rb", 1, "A(beam  -51 0  0)\n"},  // the goalkeeper in the middle of the goal
-      {"tuned.rb", 1, "A(beam  -51 0  0)\n"},   // Striker's goalkeeper
+      {"keeper.rb", 1, "A(beam  -51 0  0)\n"},          // the goalkeeper in the middle of the goal
+      {"tuned.rb", 1, "A(beam  -51 0  0)\n"},           // Striker's goalkeeper
       {"tuned_kicknrun.rb", 1, "A(beam  -51 0  0)\n"},  // the goalkeeper of keeper.rb
   };
   for (const Example& example : kExamples) {

@@ -90,7 +90,7 @@ class TinyStudy(unittest.TestCase):
     def setUpClass(cls):
         cls.dir = tempfile.mkdtemp(prefix="tune-test-")
         cls.out = os.path.join(cls.dir, "out")
-        cls.first = tune(cls.out, "--trials", "2", "--validate-seeds", "1")
+        cls.first = tune(cls.out, "--trials", "2", "--validate-seeds", "1", "--validate-cycles", "250")
 
     @classmethod
     def tearDownClass(cls):
@@ -116,6 +116,9 @@ class TinyStudy(unittest.TestCase):
         validation = summary["validation"]
         self.assertEqual(validation["trial"], summary["best_trial"])
         self.assertEqual(validation["seeds"], [2, 2])  # after the search's seed
+        self.assertEqual(validation["cycles"], 250)  # not the search's 200
+        with open(os.path.join(validation["opponents"][0]["league"], "summary.json")) as f:
+            self.assertEqual(json.load(f)["config"]["cycles"], 250)
         self.assertEqual([v["opponent"] for v in validation["opponents"]], [os.path.join(BUILD, "strikel")])
         self.assertEqual(validation["opponents"][0]["seed_pairs"], 1)
         self.assertIn("Validated on seeds 2 to 2", stdout)
@@ -133,7 +136,7 @@ class TinyStudy(unittest.TestCase):
 
     def test_b_the_same_command_goes_on_and_keeps_what_was_played(self):
         before = trials(sqlite(self.out))
-        status, _, stderr = tune(self.out, "--trials", "3", "--validate-seeds", "1")
+        status, _, stderr = tune(self.out, "--trials", "3", "--validate-seeds", "1", "--validate-cycles", "250")
         self.assertEqual(status, 0, stderr)
         self.assertIn("2 of 3 trials finished", stderr)
         after = trials(sqlite(self.out))
@@ -204,7 +207,8 @@ class CommandLine(unittest.TestCase):
                  (["--tri", "3"], "unrecognized arguments: --tri"),  # no abbreviations
                  (["--seeds", "0"], "--seeds: no seeds in '0'"),
                  (["--seeds", "4", "--validate-seeds", "3-8"], "overlaps the search's seeds 1-4"),
-                 (["--trials", "x"], "--trials takes a whole number from 1")]
+                 (["--trials", "x"], "--trials takes a whole number from 1"),
+                 (["--validate-cycles", "0"], "--validate-cycles takes a whole number from 1")]
         for args, message in cases:
             status, _, stderr = self.run_tune(*args)
             self.assertEqual(status, 2, args)
