@@ -67,6 +67,27 @@ TEST_F(ProtocolTest, UnknownKindsAreEchoedLoggedAndSkipped) {
             "Msg von Server an Spieler: K\n");
 }
 
+// The echo on a file outlasts the buffer many times over: every message and
+// every log line is there whole and in order once the agent has ended.
+TEST_F(ProtocolTest, EchoLongerThanItsBufferIsWrittenWholeAndInOrder) {
+  std::string expected =
+      "setting teamname to Vantrel\n"
+      "setting uniform number to 6\n"
+      "Strikel started\n";
+  for (int i = 0; i < 60; ++i) {
+    const std::string think = "K" + std::string(1000, static_cast<char>('a' + i % 26));
+    EXPECT_EQ(Exchange(think), Frames{"D"});
+    expected += "Msg von Server an Spieler: " + think + "\n";
+    if (i % 7 == 0) {
+      const std::string odd = "x" + std::to_string(i);
+      agent_.Send(odd);
+      expected += "Msg von Server an Spieler: " + odd + "\nreceived unknown data: " + odd + "\n";
+    }
+  }
+  EXPECT_EQ(agent_.Finish(), 0);
+  EXPECT_EQ(agent_.Stdout(), expected);
+}
+
 TEST_F(ProtocolTest, BeamsToItsLineUpPositionOnEverySensationBeforeKickOff) {
   StartUp();
   const std::string state = "S(GameState (team right) (unum 6) (playmode BeforeKickOff))";
