@@ -28,8 +28,9 @@ LinkRing::LinkRing(unsigned agents) : mFlying(2 * static_cast<std::size_t>(agent
   if (agents == 0) return;
   // Completions are taken in only when the parent waits for them, so that
   // the answers wake it once the turn is in rather than as they come (a
-  // match: some 2,200 fewer context switches in 71,000). Kernels before 6.1
-  // refuse that and get a plain ring.
+  // match: some 2,200 fewer context switches in 71,000). Such a ring belongs
+  // to the thread that sets it up, as matchsim's only thread does. Kernels
+  // before 6.1 refuse it and get a plain ring.
   io_uring_params params{};
   params.flags = IORING_SETUP_SINGLE_ISSUER | IORING_SETUP_DEFER_TASKRUN;
   if (io_uring_queue_init_params(4 * agents, &mRing, &params) != 0) {

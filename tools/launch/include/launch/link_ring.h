@@ -24,7 +24,8 @@ class LinkRing {
  public:
   /// Sets up a ring for up to `agents` agents; a kernel that has no io_uring
   /// or refuses it (a sandbox that filters it, say) leaves the ring unusable,
-  /// and the parent then goes the usual way.
+  /// and the parent then goes the usual way. Only the thread that made the
+  /// ring may use it.
   explicit LinkRing(unsigned agents);
   ~LinkRing();
   LinkRing(const LinkRing&) = delete;
