@@ -22,21 +22,22 @@ std::uint64_t Tag(std::size_t agent, std::uint64_t kind) {
 }  // namespace
 
 LinkRing::LinkRing(unsigned agents) : mFlying(2 * static_cast<std::size_t>(agents), false) {
-  // Two operations an agent and as many to call them off. Without waits
-  // that end at a time of their own (kernels before 5.11), the timeouts
-  // would take places in the ring too: go the usual way there instead.
   if (agents == 0) return;
-  // Completions are taken in only when the parent waits for them, so that
-  // the answers wake it once the turn is in rather than as they come (a
-  // match: some 2,200 fewer context switches in 71,000). Such a ring belongs
-  // to the thread that sets it up, as matchsim's only thread does. Kernels
-  // before 6.1 refuse it and get a plain ring.
+  // Two operations an agent and as many to call them off. Completions are
+  // taken in only when the parent waits for them, so that the answers wake
+  // it once the turn is in rather than as they come (a match: some 2,200
+  // fewer context switches in 71,000). Such a ring belongs to the thread
+  // that sets it up, as matchsim's only thread does. Kernels before 6.1
+  // refuse it and get a plain ring.
   io_uring_params params{};
   params.flags = IORING_SETUP_SINGLE_ISSUER | IORING_SETUP_DEFER_TASKRUN;
   if (io_uring_queue_init_params(4 * agents, &mRing, &params) != 0) {
     params = io_uring_params{};
     if (io_uring_queue_init_params(4 * agents, &mRing, &params) != 0) return;
   }
+  // Without waits that end at a time of their own (kernels before 5.11),
+  // the timeouts would take places in the ring too: go the usual way there
+  // instead.
   mUsable = (params.features & IORING_FEAT_EXT_ARG) != 0;
   if (!mUsable) io_uring_queue_exit(&mRing);
 }
