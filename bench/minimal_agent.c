@@ -7,11 +7,18 @@
  * from the project's own libraries, so that it stays a fixed reference point
  * whatever those libraries become.
  *
+ * With --body it also asks for a body, in its answer to the first sensation:
+ * "A(create)" and "A(init (unum K) (teamname NAME))" from its --unum and
+ * --teamname, before the "D" and in the same write. The body then stands
+ * beside the field and the agent gets the full sensations, vision and all,
+ * as a playing agent does; without --body it gets the game state alone.
+ *
  * Frame: 4 bytes of body length, unsigned, big-endian, then the body. */
 #include <errno.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 enum { kReadFd = 3, kWriteFd = 4, kMaxBody = 1 << 20 };
@@ -28,14 +35,60 @@ static int ReadFully(char* data, size_t size) {
   return 1;
 }
 
-static void Answer(char reply) {
-  const char frame[5] = {0, 0, 0, 1, reply};
-  if (write(kWriteFd, frame, sizeof frame) < 0) {
+/* Appends `text` as one frame at `out`; the byte after it. */
+static char* PutFrame(char* out, const char* text, size_t size) {
+  out[0] = (char)(size >> 24);
+  out[1] = (char)(size >> 16);
+  out[2] = (char)(size >> 8);
+  out[3] = (char)size;
+  memcpy(out + 4, text, size);
+  return out + 4 + size;
+}
+
+/* Writes `size` bytes of frames in one call. */
+static void Send(const char* frames, size_t size) {
+  if (write(kWriteFd, frames, size) < 0) {
     /* Nothing to do: the simulator ends the run through the input. */
   }
 }
 
-int main(void) {
+static void Answer(char reply) {
+  const char frame[5] = {0, 0, 0, 1, reply};
+  Send(frame, sizeof frame);
+}
+
+/* The frames that ask for a body and join the match, then "D": `size`
+ * bytes at `out`, or 0 if the name does not fit. */
+static size_t BodyAnswer(char* out, size_t room, const char* teamname, const char* unum) {
+  char init[256];
+  const int n = snprintf(init, sizeof init, "A(init (unum %s) (teamname %s))", unum, teamname);
+  if (n < 0 || (size_t)n >= sizeof init || room < 3 * 4 + 9 + (size_t)n + 1) return 0;
+  char* end = PutFrame(out, "A(create)", 9);
+  end = PutFrame(end, init, (size_t)n);
+  end = PutFrame(end, "D", 1);
+  return (size_t)(end - out);
+}
+
+int main(int argc, char** argv) {
+  int wantBody = 0;
+  const char* teamname = "Baseline";
+  const char* unum = "1";
+  for (int i = 1; i < argc; ++i) {
+    if (strcmp(argv[i], "--body") == 0) {
+      wantBody = 1;
+    } else if (i + 1 < argc && strcmp(argv[i], "--teamname") == 0) {
+      teamname = argv[++i];
+    } else if (i + 1 < argc && strcmp(argv[i], "--unum") == 0) {
+      unum = argv[++i];
+    }
+  }
+  char bodyAnswer[512];
+  const size_t bodyAnswerSize = wantBody ? BodyAnswer(bodyAnswer, sizeof bodyAnswer, teamname, unum) : 0;
+  if (wantBody && bodyAnswerSize == 0) {
+    fputs("minimal_agent: the team name or number is too long\n", stderr);
+    return 2;
+  }
+  int asked = 0;
   char* body = malloc(kMaxBody + 1);
   unsigned char header[4];
   if (body == NULL) return 1;
@@ -49,7 +102,12 @@ int main(void) {
     fputc('\n', stdout);
     if (n == 0) continue;
     if (body[0] == 'D') Answer('I');
-    if (body[0] == 'K' || body[0] == 'S') Answer('D');
+    if (body[0] == 'S' && bodyAnswerSize > 0 && !asked) {
+      Send(bodyAnswer, bodyAnswerSize);
+      asked = 1;
+    } else if (body[0] == 'K' || body[0] == 'S') {
+      Answer('D');
+    }
   }
   free(body);
   return 0;
